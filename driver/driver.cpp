@@ -1,0 +1,39 @@
+#include "driver.h"
+
+#include "biosutil.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr int kYellow = 14, kWhite = 7, kBlack = 0;
+
+void printLine(const Text& line) { pc::console::print(line, true); }
+
+}  // namespace
+
+int runDriver() {
+  Text currentDrive;
+  GetCurrentDrive(currentDrive);
+  Text currentDirectory;
+  GetCurrentDirectory(currentDirectory);
+  long slash = text::find(currentDirectory, "\\");
+  Text currentPath = slash == 0 ? Text() : text::mid(currentDirectory, slash);
+
+  Text argument = readArgument();
+  Target target;
+  if (!argument.empty()) target = splitArgument(argument, currentDrive, currentPath);
+
+  pc::console::setColours(kYellow, kBlack);
+  printLine("LX_ORB  -  puts each matching file into a ZIP archive of its own");
+  printLine("Each archive is named after its file and made beside it; Esc stops between two files.");
+  if (argument.empty()) {
+    pc::console::print("USAGE:  LX_ORB <Filename.ext>");
+    printLine(" Wild Cards (*) ok");
+    pc::console::setColours(kWhite, kBlack);
+    return 0;
+  }
+  printLine("Processing specified directory");
+  pc::console::setColours(kWhite, kBlack);
+  runArchiving(target);
+  return 0;
+}

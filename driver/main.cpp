@@ -1,0 +1,35 @@
+// lx_orb: puts each file of a directory that matches a pattern into a ZIP
+// archive of its own. The directory it is started in is drive C:.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "platform/cp437.h"
+#include "platform/error_stop.h"
+#include "platform/machine.h"
+#include "platform/stream_backend.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(pc::cp437::fromUtf8(argv[i]));
+  std::string tail = pc::commandTailFor(arguments);
+  if (tail.size() > pc::kMaxCommandTail) {
+    std::fprintf(stderr, "lx_orb: the command line is %zu characters long; DOS passes at most %zu\n", tail.size(),
+                 pc::kMaxCommandTail);
+    return 2;
+  }
+
+  pc::MachineConfig config;
+  config.environment = pc::hostEnvironment();
+  config.commandTail = tail;
+  config.backend = std::make_unique<pc::StreamBackend>();
+  try {
+    pc::Machine machine(std::move(config));
+    return runDriver();
+  } catch (const pc::ErrorStop& stop) {
+    std::fprintf(stderr, "lx_orb: %s\n", pc::describe(stop).c_str());
+    return pc::kErrorStopExitCode;
+  }
+}

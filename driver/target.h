@@ -1,0 +1,20 @@
+#pragma once
+// The driver's target: the one argument of the command line split into drive,
+// directory and file name pattern.
+#include "platform/basic_text.h"
+
+struct Target {
+  Text drivePart;   // a letter and ":"
+  Text dirPart;     // from the root, beginning and ending with exactly one "\"
+  Text specPart;    // the file name pattern; may be empty
+  Text searchSpec;  // drivePart + dirPart + specPart
+};
+
+// The command-line tail from its first non-blank character to the carriage
+// return (or a byte 0), with a to z in capitals.
+Text readArgument();
+
+// `currentPath` is the current directory from its first "\" ("\" at the root,
+// empty when unknown). The current directory of another drive, for the form
+// A:NAME, is asked of DOS.
+Target splitArgument(const Text& argument, const Text& currentDrive, const Text& currentPath);

@@ -1,0 +1,76 @@
+#pragma once
+// The 1 MiB real-mode address space of the virtual PC, addressed segment:offset.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+// Where things live in the address space.
+namespace layout {
+constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kEquipmentWord = 0x0010;     // 0040:0010
+constexpr uint16_t kMemorySizeWord = 0x0013;    // 0040:0013, kilobytes
+constexpr uint16_t kVideoModeByte = 0x0049;     // 0040:0049
+constexpr uint16_t kColumnsWord = 0x004A;       // 0040:004A
+constexpr uint16_t kCrtBasePortWord = 0x0063;   // 0040:0063
+constexpr uint16_t kTickCounterDword = 0x006C;  // 0040:006C
+constexpr uint16_t kMidnightFlagByte = 0x0070;  // 0040:0070
+constexpr uint16_t kDosTablesSegment = 0x0070;  // media descriptor byte per drive (A: at offset 0)
+constexpr uint16_t kEnvironmentSegment = 0x0080;  // the program's DOS environment, 2 KiB
+constexpr uint16_t kEnvironmentSize = 0x0800;
+constexpr uint16_t kPspSegment = 0x0100;  // program segment prefix; command tail at offset 80h
+constexpr uint16_t kDefaultDtaOffset = 0x0080;
+constexpr uint16_t kDataSegment = 0x0110;  // the program's data segment, 64 KiB
+constexpr uint16_t kMonoTextSegment = 0xB000;
+constexpr uint16_t kColourTextSegment = 0xB800;
+}  // namespace layout
+
+class Memory {
+ public:
+  static constexpr uint32_t kSize = 1u << 20;
+
+  Memory();
+
+  static uint32_t linear(uint16_t segment, uint16_t offset) {
+    return ((static_cast<uint32_t>(segment) << 4) + offset) & (kSize - 1);
+  }
+
+  uint8_t read8(uint16_t segment, uint16_t offset) const { return bytes_[linear(segment, offset)]; }
+  void write8(uint16_t segment, uint16_t offset, uint8_t value) { bytes_[linear(segment, offset)] = value; }
+  uint16_t read16(uint16_t segment, uint16_t offset) const;
+  void write16(uint16_t segment, uint16_t offset, uint16_t value);
+  uint32_t read32(uint16_t segment, uint16_t offset) const;
+  void write32(uint16_t segment, uint16_t offset, uint32_t value);
+
+  // Byte blocks; addresses wrap at the end of a segment as on the 8086.
+  std::string readBytes(uint16_t segment, uint16_t offset, size_t count) const;
+  void writeBytes(uint16_t segment, uint16_t offset, std::string_view bytes);
+  // Bytes up to (not including) the first 0, at most `limit` of them.
+  std::string readAsciiz(uint16_t segment, uint16_t offset, size_t limit) const;
+
+  // Called after any write into the text video memory (for the screen backends).
+  uint64_t videoGeneration() const { return videoGeneration_; }
+  void noteVideoWrite() { ++videoGeneration_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint64_t videoGeneration_ = 0;
+};
+
+// Bump allocator of the program's data segment: placements for one call are
+// taken and given back in last-in, first-out order.
+class DataSegment {
+ public:
+  uint16_t segment() const { return layout::kDataSegment; }
+  // Offset of a block of `size` bytes; throws the out-of-memory error stop when full.
+  uint16_t allocate(size_t size);
+  void release(uint16_t offset);
+
+ private:
+  std::vector<uint32_t> blocks_;  // start offsets, innermost last
+  uint32_t top_ = 0x0100;          // the first 256 bytes stay free (a null guard)
+};
+
+}  // namespace pc

@@ -1,0 +1,90 @@
+#include "platform/stream_backend.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+// PC colour number (0-7) to ANSI colour number.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+}  // namespace
+
+std::string ansiColour(uint8_t attribute) {
+  int foreground = attribute & 0x0F;
+  int background = (attribute >> 4) & 0x07;
+  if (foreground == 7 && background == 0 && !(attribute & 0x80)) return "\x1b[0m";
+  std::string sgr = "\x1b[0";
+  sgr += ";" + std::to_string(foreground >= 8 ? 90 + kAnsi[foreground - 8] : 30 + kAnsi[foreground]);
+  if (background != 0) sgr += ";" + std::to_string(40 + kAnsi[background]);
+  if (attribute & 0x80) sgr += ";5";
+  return sgr + "m";
+}
+
+StreamBackend::StreamBackend(int outputFd)
+    : outputFd_(outputFd), colour_(::isatty(outputFd) == 1 && std::getenv("NO_COLOR") == nullptr) {}
+
+StreamBackend::~StreamBackend() { stop(); }
+
+void StreamBackend::start(Machine&) {}
+
+void StreamBackend::stop() {
+  if (colour_ && currentAttribute_ != 0x07) setAttribute(0x07);
+  writePending();
+}
+
+void StreamBackend::setAttribute(uint8_t attribute) {
+  if (!colour_ || attribute == currentAttribute_) return;
+  pending_ += ansiColour(attribute);
+  currentAttribute_ = attribute;
+}
+
+void StreamBackend::consoleText(std::string_view cp437, uint8_t attribute) {
+  setAttribute(attribute);
+  pending_ += cp437::toUtf8(cp437);
+}
+
+void StreamBackend::consoleLineEnd() {
+  // The line end in the terminal's default colours, so no colour bleeds into
+  // the next line or the shell.
+  if (colour_ && currentAttribute_ != 0x07) {
+    pending_ += "\x1b[0m";
+    currentAttribute_ = 0x07;
+  }
+  pending_ += '\n';
+  writePending();
+}
+
+void StreamBackend::writePending() {
+  if (pending_.empty()) return;
+  writeAll(outputFd_, pending_);
+  pending_.clear();
+}
+
+void StreamBackend::flush(Machine&) { writePending(); }
+
+void StreamBackend::pollInput(Machine&) {}
+
+void StreamBackend::idle(Machine& machine) {
+  auto due = machine.clock().nextTickDue();
+  auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
+  ::usleep(static_cast<useconds_t>((wait > 0 ? wait : 1) * 1000));
+}
+
+}  // namespace pc

@@ -1,0 +1,2 @@
+// Words to and from binary texts, bytes and bits.
+#include "scrnutil.h"
