@@ -13,11 +13,11 @@ namespace pc {
 
 class DosKernel {
  public:
-  explicit DosKernel(DriveTable drives) : drives(std::move(drives)), fileSystem(this->drives) {}
+  explicit DosKernel(DriveTable drives) : drives(std::move(drives)), fileSystem(this->drives, currentDrive) {}
 
   DriveTable drives;
-  DosFileSystem fileSystem;
   int currentDrive = 2;  // 0 = A
+  DosFileSystem fileSystem;
   uint16_t dtaSegment = layout::kPspSegment;
   uint16_t dtaOffset = layout::kDefaultDtaOffset;
   bool verify = false;
