@@ -13,3 +13,7 @@ jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs")
+
+# The fuzz targets, once over their seed corpus (the long runs: scripts/fuzz.sh).
+CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DLXORB_FUZZ=ON -DLXORB_TESTS=OFF -DLXORB_BENCH=OFF
+(cd "$root/build-fuzz" && ctest --output-on-failure -j "$jobs")
