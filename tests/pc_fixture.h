@@ -16,14 +16,16 @@ class PcTest : public ::testing::Test {
   void SetUp() override { start(); }
   void TearDown() override { machine.reset(); }
 
-  // (Re)starts the machine with an environment and a command tail.
-  void start(std::map<std::string, std::string> environment = {}, std::string commandTail = "") {
+  // (Re)starts the machine with an environment and a command tail, on a
+  // headless backend of the test's own when one is given.
+  void start(std::map<std::string, std::string> environment = {}, std::string commandTail = "",
+             std::unique_ptr<pc::HeadlessBackend> backend = nullptr) {
     machine.reset();
     pc::MachineConfig config;
     config.startDirectory = drive.path();
     config.environment = std::move(environment);
     config.commandTail = std::move(commandTail);
-    auto backend = std::make_unique<pc::HeadlessBackend>();
+    if (!backend) backend = std::make_unique<pc::HeadlessBackend>();
     headless = backend.get();
     config.backend = std::move(backend);
     machine = std::make_unique<pc::Machine>(std::move(config));
@@ -36,6 +38,15 @@ class PcTest : public ::testing::Test {
     return out;
   }
   uint8_t attributeAt(int row, int column) const { return machine->console().attributeAt(row, column); }
+
+  // How many warning chimes (1000, 1500 and 600 Hz in a row) the speaker played.
+  int chimes() const {
+    const auto& tones = headless->tones();
+    int count = 0;
+    for (size_t i = 0; i + 2 < tones.size(); ++i)
+      if (tones[i].frequency == 1000 && tones[i + 1].frequency == 1500 && tones[i + 2].frequency == 600) ++count;
+    return count;
+  }
 
   testing_support::TempDir drive;  // the host directory of drive C:
   pc::HeadlessBackend* headless = nullptr;
