@@ -1,45 +1,48 @@
 #include "platform/clock.h"
 
+#include <cmath>
 #include <ctime>
 
 namespace pc {
 
-Clock::Clock(Mode mode) : mode_(mode) {
-  if (mode_ == Mode::Virtual) setSeconds(12 * 3600.0);
-}
-
-uint32_t Clock::hostTicks() {
+double localSecondsSinceMidnight() {
   using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);
-  double fraction = duration<double>(now.time_since_epoch()).count();
-  fraction -= static_cast<double>(static_cast<long long>(fraction));
-  double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
-  uint32_t ticks = static_cast<uint32_t>(seconds / kSecondsPerTick);
-  return ticks % kTicksPerDay;
+  double sinceEpoch = duration<double>(now.time_since_epoch()).count();
+  double fraction = sinceEpoch - std::floor(sinceEpoch);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+Clock::Clock(Mode mode, std::optional<double> startSeconds) : mode_(mode) {
+  if (mode_ == Mode::Virtual) {
+    setSeconds(startSeconds.value_or(12 * 3600.0));
+  } else {
+    hostStart_ = std::chrono::steady_clock::now();
+    hostStartTicks_ = startSeconds.value_or(localSecondsSinceMidnight()) / kSecondsPerTick;
+  }
+}
+
+Clock::Ticks Clock::elapsed() const {
+  return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now() - hostStart_);
 }
 
 uint32_t Clock::ticks() {
   if (mode_ == Mode::Virtual) return virtualTicks_;
-  uint32_t now = hostTicks();
-  // Never backwards, except across midnight (a large step back).
-  if (started_ && now < lastTicks_ && lastTicks_ - now < kTicksPerDay / 2) now = lastTicks_;
-  lastTicks_ = now;
-  started_ = true;
-  return now;
+  auto count = static_cast<uint64_t>(hostStartTicks_ + elapsed().count());
+  return static_cast<uint32_t>(count % kTicksPerDay);
 }
 
 float Clock::seconds() { return static_cast<float>(ticks() * kSecondsPerTick); }
 
 std::chrono::steady_clock::time_point Clock::nextTickDue() {
   using namespace std::chrono;
-  auto now = system_clock::now();
-  double since = duration<double>(now.time_since_epoch()).count();
-  double intoTick = since - static_cast<double>(static_cast<long long>(since / kSecondsPerTick)) * kSecondsPerTick;
-  auto wait = duration<double>(kSecondsPerTick - intoTick);
-  return steady_clock::now() + duration_cast<steady_clock::duration>(wait);
+  if (mode_ == Mode::Virtual) return steady_clock::now();
+  double position = hostStartTicks_ + elapsed().count();
+  Ticks untilStart(std::floor(position) + 1 - hostStartTicks_);
+  return hostStart_ + duration_cast<steady_clock::duration>(untilStart) + steady_clock::duration(1);
 }
 
 void Clock::setSeconds(double secondsSinceMidnight) {

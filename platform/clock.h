@@ -1,10 +1,12 @@
 #pragma once
 // The time-of-day counter: ticks since midnight, 1,573,040 a day (about 18.2 a
-// second). The host clock follows the host's local time and never runs
-// backwards within a run except at midnight; the virtual clock of the headless
-// backend moves only when told to.
+// second). The host clock is set from the host's local time when it starts and
+// then counts on steadily, as a PC's timer does: it never runs backwards within
+// a run and wraps to 0 at midnight. The virtual clock of the headless backend
+// moves only when told to.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace pc {
 
@@ -14,13 +16,15 @@ class Clock {
   static constexpr double kSecondsPerTick = 86400.0 / kTicksPerDay;
 
   enum class Mode { Host, Virtual };
-  explicit Clock(Mode mode);
+  // `startSeconds` sets the time of day at start in place of the host's (host
+  // mode) or the virtual clock's noon.
+  explicit Clock(Mode mode, std::optional<double> startSeconds = std::nullopt);
 
   Mode mode() const { return mode_; }
   uint32_t ticks();
   // Seconds since midnight in single precision, as TIMER gives them.
   float seconds();
-  // The host time at which the next tick falls due (host mode).
+  // The host time at which the next tick falls due (host mode; now in virtual mode).
   std::chrono::steady_clock::time_point nextTickDue();
 
   // Virtual clock only.
@@ -28,12 +32,17 @@ class Clock {
   void advance(uint32_t ticks);
 
  private:
-  uint32_t hostTicks();
+  using Ticks = std::chrono::duration<double, std::ratio<86400, kTicksPerDay>>;
+  // Ticks counted since the host clock started, with their fraction.
+  Ticks elapsed() const;
 
   Mode mode_;
   uint32_t virtualTicks_ = 0;
-  uint32_t lastTicks_ = 0;
-  bool started_ = false;
+  std::chrono::steady_clock::time_point hostStart_;
+  double hostStartTicks_ = 0;  // the time of day at start, in ticks with their fraction
 };
+
+// The host's local time of day in seconds since midnight, with the fraction.
+double localSecondsSinceMidnight();
 
 }  // namespace pc

@@ -31,22 +31,27 @@ void Console::setCursorShape(int startLine, int endLine) {
   cursorEnd_ = endLine;
 }
 
-uint16_t Console::segment() const {
+uint16_t Console::videoSegment() const {
   uint16_t equipment = machine_.memory().read16(layout::kBiosDataSegment, layout::kEquipmentWord);
   return (equipment & 0x30) == 0x30 ? layout::kMonoTextSegment : layout::kColourTextSegment;
 }
 
+uint16_t Console::cellOffset(int row, int column) const {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) errorStop(StopKind::InvalidArgument, "screen cell");
+  return static_cast<uint16_t>(((row - 1) * kColumns + column - 1) * 2);
+}
+
 uint8_t Console::characterAt(int row, int column) const {
-  return machine_.memory().read8(segment(), static_cast<uint16_t>(((row - 1) * kColumns + column - 1) * 2));
+  return machine_.memory().read8(videoSegment(), cellOffset(row, column));
 }
 
 uint8_t Console::attributeAt(int row, int column) const {
-  return machine_.memory().read8(segment(), static_cast<uint16_t>(((row - 1) * kColumns + column - 1) * 2 + 1));
+  return machine_.memory().read8(videoSegment(), static_cast<uint16_t>(cellOffset(row, column) + 1));
 }
 
 void Console::scrollUp() {
   Memory& memory = machine_.memory();
-  uint16_t seg = segment();
+  uint16_t seg = videoSegment();
   for (int cell = 0; cell < (kRows - 1) * kColumns; ++cell)
     memory.write16(seg, static_cast<uint16_t>(cell * 2), memory.read16(seg, static_cast<uint16_t>((cell + kColumns) * 2)));
   uint16_t blank = static_cast<uint16_t>(' ' | (attribute() << 8));
@@ -67,8 +72,8 @@ void Console::newLine() {
 void Console::put(uint8_t character) {
   if (pendingWrap_) newLine();
   uint16_t offset = static_cast<uint16_t>(((row_ - 1) * kColumns + column_ - 1) * 2);
-  machine_.memory().write8(segment(), offset, character);
-  machine_.memory().write8(segment(), static_cast<uint16_t>(offset + 1), attribute());
+  machine_.memory().write8(videoSegment(), offset, character);
+  machine_.memory().write8(videoSegment(), static_cast<uint16_t>(offset + 1), attribute());
   if (column_ == kColumns)
     pendingWrap_ = true;
   else

@@ -36,11 +36,15 @@ class Console {
 
   void print(std::string_view text, bool lineEnd);
 
+  // A cell of the screen; outside the screen is an error stop.
   uint8_t characterAt(int row, int column) const;
   uint8_t attributeAt(int row, int column) const;
 
+  // The text video memory shown: monochrome when the equipment word says so.
+  uint16_t videoSegment() const;
+
  private:
-  uint16_t segment() const;
+  uint16_t cellOffset(int row, int column) const;
   void put(uint8_t character);
   void newLine();
   void scrollUp();

@@ -1,5 +1,6 @@
 #include "platform/headless_backend.h"
 
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -11,6 +12,37 @@ void HeadlessBackend::type(std::string_view characters) {
 std::string HeadlessBackend::transcript() const {
   std::string out;
   for (const auto& segment : segments_) out += segment.text;
+  return out;
+}
+
+Machine& HeadlessBackend::machine() const {
+  if (!machine_) throw std::logic_error("headless: the screen is read while no machine runs");
+  return *machine_;
+}
+
+uint8_t HeadlessBackend::characterAt(int row, int column) const { return machine().console().characterAt(row, column); }
+
+uint8_t HeadlessBackend::attributeAt(int row, int column) const { return machine().console().attributeAt(row, column); }
+
+std::string HeadlessBackend::textAt(int row, int column, int length, Encoding encoding) const {
+  std::string cp437;
+  for (int i = 0; i < length; ++i) cp437 += static_cast<char>(characterAt(row, column + i));
+  return encoding == Encoding::Utf8 ? cp437::toUtf8(cp437) : cp437;
+}
+
+std::string HeadlessBackend::screenRow(int row, Encoding encoding) const {
+  return textAt(row, 1, Console::kColumns, encoding);
+}
+
+std::string HeadlessBackend::screenText(Encoding encoding) const {
+  std::string out;
+  for (int row = 1; row <= Console::kRows; ++row) out += screenRow(row, encoding) + "\n";
+  return out;
+}
+
+std::vector<uint8_t> HeadlessBackend::attributesAt(int row, int column, int length) const {
+  std::vector<uint8_t> out;
+  for (int i = 0; i < length; ++i) out.push_back(attributeAt(row, column + i));
   return out;
 }
 

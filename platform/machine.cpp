@@ -1,8 +1,9 @@
 #include "platform/machine.h"
 
-#include <unistd.h>
-
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/headless_backend.h"
 #include "platform/services.h"
@@ -148,22 +149,27 @@ float Machine::timer() {
     ticks = clock_.ticks();
   }
   lastTimerTicks_ = ticks;
+  memory_.write32(layout::kBiosDataSegment, layout::kTickCounterDword, ticks);
   return static_cast<float>(ticks * Clock::kSecondsPerTick);
 }
 
 void Machine::sound(int frequency, double ticks) {
   backend_->flush(*this);
   backend_->tone(*this, frequency, ticks);
+  if (!(ticks > 0)) return;
+  // A tone lasts at most 65535 ticks (an hour), as the speaker's counter allows.
+  ticks = std::min(ticks, 65535.0);
   if (clock_.mode() == Clock::Mode::Virtual) {
-    clock_.advance(static_cast<uint32_t>(ticks + 0.5));
-  } else if (ticks > 0) {
-    ::usleep(static_cast<useconds_t>(ticks * Clock::kSecondsPerTick * 1e6));
+    clock_.advance(static_cast<uint32_t>(std::lround(ticks)));
+  } else {
+    std::this_thread::sleep_for(std::chrono::duration<double>(ticks * Clock::kSecondsPerTick));
   }
 }
 
 uint8_t Machine::inPort(uint16_t port) {
   uint16_t crtBase = memory_.read16(layout::kBiosDataSegment, layout::kCrtBasePortWord);
   if (port == crtBase + 6) {
+    ++statusPortReads_;
     // Status register: retrace bits (0 and 3) change on every read, so a wait
     // for the start of a retrace ends within two reads.
     crtStatus_ ^= 0x09;

@@ -70,6 +70,8 @@ class Machine {
   void sound(int frequency, double ticks);
 
   uint8_t inPort(uint16_t port);
+  // How often the CRT status register has been read.
+  uint64_t statusPortReads() const { return statusPortReads_; }
   bool interruptsEnabled() const { return interruptsEnabled_; }
   void setInterruptsEnabled(bool enabled) { interruptsEnabled_ = enabled; }
 
@@ -93,6 +95,7 @@ class Machine {
   ProgramTable programs_;
   bool interruptsEnabled_ = true;
   uint8_t crtStatus_ = 0;
+  uint64_t statusPortReads_ = 0;
   uint64_t activity_ = 0;
   uint64_t lastWaitActivity_ = ~0ull;
   uint32_t lastTimerTicks_ = ~0u;
