@@ -1,11 +1,175 @@
 #include "platform/dos_filesystem.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <time.h>
+
+#include <cerrno>
+#include <vector>
+
 #include "platform/registers.h"
 
 namespace pc {
 
-int DosFileSystem::fullPath(std::string_view, std::string&) const { return dos_error::kPathNotFound; }
+namespace {
 
-int DosFileSystem::locate(std::string_view, HostLocation&) { return dos_error::kPathNotFound; }
+// A directory's times are trusted to show a change only when they lie this
+// far before the moment the directory was read: file system clocks are
+// coarse, so a change in the same tick as the reading would leave them as
+// they were.
+constexpr long kTimestampGrainNs = 1'000'000'000;
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+long long nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+UniqueFd reopenDirectory(int directoryFd) {
+  return UniqueFd(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The host name that stands for a drive's root in its own directory.
+constexpr std::string_view kRootEntry = ".";
+
+int errorForOpen(int error) { return error == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound; }
+
+}  // namespace
+
+bool visibleToDos(const struct stat& status) { return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode); }
+
+int DosFileSystem::fullPath(std::string_view dosPath, std::string& out) const {
+  DosPath path;
+  int error = parse(dosPath, LastComponent::Name, path);
+  if (error) return error;
+  out = path.text();
+  return 0;
+}
+
+int DosFileSystem::locate(std::string_view dosPath, HostLocation& out) {
+  out = HostLocation();
+  DosPath path;
+  int error = parse(dosPath, LastComponent::Name, path);
+  if (error) return error;
+  const Drive* drive = drives_.find(path.drive);
+  out.driveLetter = drive->letter;
+  out.dosPath = path.text();
+  if (drive->builtIn) {
+    if (path.components.size() > 1) return dos_error::kPathNotFound;
+    out.hostName = path.components.empty() ? std::string(kRootEntry) : path.components.back();
+    return 0;
+  }
+  if (path.components.empty()) {
+    out.directory = reopenDirectory(drive->rootFd.get());
+    if (!out.directory) return errorForOpen(errno);
+    out.hostName = std::string(kRootEntry);
+    out.exists = true;
+    return 0;
+  }
+  error = openDirectory(path, path.components.size() - 1, out.directory);
+  if (error) return error;
+  const std::string& last = path.components.back();
+  std::optional<std::string> host = hostEntry(out.directory.get(), last);
+  out.exists = host.has_value();
+  out.hostName = host ? *host : last;
+  return 0;
+}
+
+int DosFileSystem::openDirectory(const DosPath& path, size_t count, UniqueFd& out) {
+  const Drive* drive = drives_.find(path.drive);
+  if (!drive || drive->builtIn) return count == 0 ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+  UniqueFd current = reopenDirectory(drive->rootFd.get());
+  if (!current) return errorForOpen(errno);
+  for (size_t i = 0; i < count && i < path.components.size(); ++i) {
+    std::optional<std::string> host = hostEntry(current.get(), path.components[i]);
+    if (!host) return dos_error::kPathNotFound;
+    UniqueFd next(::openat(current.get(), host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return errorForOpen(errno);
+    current = std::move(next);
+  }
+  out = std::move(current);
+  return 0;
+}
+
+DosFileSystem::Directory* DosFileSystem::directoryOf(int directoryFd, struct stat& status) {
+  if (::fstat(directoryFd, &status) != 0) return nullptr;
+  return &directories_[{status.st_dev, status.st_ino}];
+}
+
+bool DosFileSystem::upToDate(const Directory& directory, const struct stat& status) const {
+  return directory.read && !directory.mayHaveChanged && sameTime(directory.modified, status.st_mtim) &&
+         sameTime(directory.changed, status.st_ctim);
+}
+
+void DosFileSystem::refresh(int directoryFd, Directory& directory) {
+  struct timespec readingStarted {};
+  ::clock_gettime(CLOCK_REALTIME, &readingStarted);
+  std::vector<std::string> hostNames;
+  UniqueFd listing = reopenDirectory(directoryFd);
+  DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
+  if (stream) {
+    listing.release();  // the stream owns it now
+    while (const struct dirent* entry = ::readdir(stream)) {
+      std::string_view name(entry->d_name);
+      if (name == "." || name == "..") continue;
+      bool visible = entry->d_type == DT_REG || entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat status {};
+        visible = ::fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
+      }
+      if (visible) hostNames.emplace_back(name);
+    }
+    ::closedir(stream);
+  }
+  directory.names.update(std::move(hostNames));
+  directory.read = true;
+  struct stat status {};
+  if (::fstat(directoryFd, &status) == 0) {
+    directory.modified = status.st_mtim;
+    directory.changed = status.st_ctim;
+    long long newest = std::max(nanoseconds(status.st_mtim), nanoseconds(status.st_ctim));
+    directory.mayHaveChanged = newest > nanoseconds(readingStarted) - kTimestampGrainNs;
+  } else {
+    directory.mayHaveChanged = true;
+  }
+}
+
+const DosNameTable& DosFileSystem::readDirectory(int directoryFd) {
+  struct stat status {};
+  Directory* directory = directoryOf(directoryFd, status);
+  if (!directory) {
+    static const DosNameTable empty;
+    return empty;
+  }
+  refresh(directoryFd, *directory);
+  return directory->names;
+}
+
+std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::string& dosName) {
+  struct stat status {};
+  Directory* directory = directoryOf(directoryFd, status);
+  if (!directory) return std::nullopt;
+  auto visible = [&](const std::string* host) {
+    struct stat entry {};
+    return host && ::fstatat(directoryFd, host->c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(entry);
+  };
+  const std::string* host = directory->names.hostName(dosName);
+  if (visible(host)) return *host;
+  if (upToDate(*directory, status)) return std::nullopt;
+  refresh(directoryFd, *directory);
+  host = directory->names.hostName(dosName);
+  if (visible(host)) return *host;
+  return std::nullopt;
+}
+
+std::optional<std::string> DosFileSystem::dosNameOf(int directoryFd, const std::string& hostName) {
+  struct stat status {};
+  Directory* directory = directoryOf(directoryFd, status);
+  if (!directory) return std::nullopt;
+  if (const std::string* name = directory->names.dosName(hostName)) return *name;
+  refresh(directoryFd, *directory);
+  if (const std::string* name = directory->names.dosName(hostName)) return *name;
+  return std::nullopt;
+}
 
 }  // namespace pc

@@ -1,0 +1,91 @@
+#include "platform/dos_name_table.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/dos_names.h"
+
+namespace pc {
+
+void DosNameTable::bind(const std::string& hostName, const std::string& dosName) {
+  dosByHost_[hostName] = dosName;
+  hostByDos_[dosName] = hostName;
+}
+
+std::string DosNameTable::newAlias(const std::string& hostName) {
+  dos_names::AliasBasis basis = dos_names::aliasBasis(hostName);
+  unsigned limit = 10;
+  for (unsigned digits = 1; digits < dos_names::kMaxBase; ++digits, limit *= 10) {
+    std::string stem = dos_names::aliasName(basis, limit / 10);  // the stem as this digit count cuts it
+    std::string key = stem.substr(0, stem.find('~')) + '\0' + basis.extension + '\0' + std::to_string(digits);
+    unsigned& next = nextNumber_.try_emplace(key, limit / 10).first->second;
+    for (; next < limit; ++next) {
+      std::string name = dos_names::aliasName(basis, next);
+      if (!hostByDos_.count(name)) {
+        ++next;
+        return name;
+      }
+    }
+  }
+  return std::string();  // ten million aliases of one stem: cannot happen in a directory
+}
+
+void DosNameTable::update(std::vector<std::string> hostNames) {
+  std::sort(hostNames.begin(), hostNames.end());
+  std::unordered_set<std::string_view> here(hostNames.begin(), hostNames.end());
+
+  // Plain names of entries that have gone are free again; aliases are not.
+  for (auto it = hostByDos_.begin(); it != hostByDos_.end();) {
+    if (!here.count(it->second) && dos_names::plainName(it->second) == it->first) {
+      auto bound = dosByHost_.find(it->second);
+      if (bound != dosByHost_.end() && bound->second == it->first) dosByHost_.erase(bound);
+      it = hostByDos_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  // In byte order the name in capitals comes before its other spellings, so
+  // of names that differ only in case it keeps the plain name.
+  std::vector<const std::string*> needAlias;
+  for (const std::string& host : hostNames) {
+    if (dosByHost_.count(host)) continue;
+    std::optional<std::string> plain = dos_names::plainName(host);
+    if (plain && !hostByDos_.count(*plain))
+      bind(host, *plain);
+    else
+      needAlias.push_back(&host);
+  }
+  for (const std::string* host : needAlias) {
+    std::string alias = newAlias(*host);
+    if (!alias.empty()) bind(*host, alias);
+  }
+  // An entry listed under an alias whose own name in capitals has become free
+  // answers to that name too, so the name never means "absent" (and a file
+  // created under it never lands on the entry).
+  for (const std::string& host : hostNames) {
+    std::optional<std::string> plain = dos_names::plainName(host);
+    if (plain && !hostByDos_.count(*plain)) hostByDos_[*plain] = host;
+  }
+
+  present_.clear();
+  present_.reserve(hostNames.size());
+  for (const std::string& host : hostNames) {
+    auto bound = dosByHost_.find(host);
+    if (bound != dosByHost_.end()) present_.push_back({bound->second, host});
+  }
+  std::sort(present_.begin(), present_.end(),
+            [](const Entry& a, const Entry& b) { return a.dosName != b.dosName ? a.dosName < b.dosName : a.hostName < b.hostName; });
+}
+
+const std::string* DosNameTable::hostName(const std::string& dosName) const {
+  auto it = hostByDos_.find(dosName);
+  return it == hostByDos_.end() ? nullptr : &it->second;
+}
+
+const std::string* DosNameTable::dosName(const std::string& hostName) const {
+  auto it = dosByHost_.find(hostName);
+  return it == dosByHost_.end() ? nullptr : &it->second;
+}
+
+}  // namespace pc

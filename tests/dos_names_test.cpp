@@ -1,0 +1,166 @@
+// DOS names, aliases and wild card patterns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/dos_name_table.h"
+#include "platform/dos_names.h"
+
+namespace {
+
+using namespace pc;
+
+TEST(DosNames, PlainNamesAndWhatNeedsAnAlias) {
+  struct Case {
+    const char* host;
+    const char* plain;  // nullptr: needs an alias
+  };
+  for (const Case& c : std::vector<Case>{{"readme.txt", "README.TXT"},
+                                         {"ABCDEFGH.TXT", "ABCDEFGH.TXT"},
+                                         {"a", "A"},
+                                         {"{x}~1.$$$", "{X}~1.$$$"},
+                                         {"Long File Name.txt", nullptr},
+                                         {"ABCDEFGHI.TXT", nullptr},
+                                         {"a.text", nullptr},
+                                         {"a.b.c", nullptr},
+                                         {".profile", nullptr},
+                                         {"foo.", nullptr},
+                                         {"a+b", nullptr},
+                                         {"tab\there", nullptr},
+                                         {"caf\xc3\xa9", nullptr},
+                                         {"", nullptr}}) {
+    std::optional<std::string> plain = dos_names::plainName(c.host);
+    if (c.plain)
+      EXPECT_EQ(plain, std::optional<std::string>(c.plain)) << c.host;
+    else
+      EXPECT_FALSE(plain) << c.host;
+  }
+}
+
+TEST(DosNames, AliasesKeepWhatDosAllows) {
+  struct Case {
+    const char* host;
+    unsigned number;
+    const char* alias;
+  };
+  for (const Case& c : std::vector<Case>{{"Long File Name.txt", 1, "LONGFI~1.TXT"},
+                                         {"archive.tar.gz", 2, "ARCHIV~2.GZ"},
+                                         {".profile", 1, "PROFIL~1"},
+                                         {"a+b=c.html", 1, "A_B_C~1.HTM"},
+                                         {"caf\xc3\xa9 menu.txt", 1, "CAF_ME~1.TXT"},
+                                         {"...", 1, "_~1"},
+                                         {"Long File Name.txt", 10, "LONGF~10.TXT"},
+                                         {"x", 123456, "X~123456"},
+                                         {"xy", 1234567, "~1234567"}}) {
+    EXPECT_EQ(dos_names::aliasName(dos_names::aliasBasis(c.host), c.number), c.alias) << c.host;
+  }
+}
+
+TEST(DosNames, WildCardsMatchAsDosMatchesThem) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  for (const Case& c : std::vector<Case>{{"*.*", "README.TXT", true},
+                                         {"*.*", "README", true},
+                                         {"*.*", "..", true},
+                                         {"*", "README", true},
+                                         {"*", "README.TXT", false},
+                                         {"R*.TXT", "REPORT.TXT", true},
+                                         {"R*.TXT", "README.DOC", false},
+                                         {"R*X.TXT", "README.TXT", true},  // after '*' nothing counts
+                                         {"?.TXT", "A.TXT", true},
+                                         {"?.TXT", "AB.TXT", false},
+                                         {"A?.TXT", "A.TXT", true},  // '?' also matches the padding
+                                         {"*.T?", "A.T", true},
+                                         {"*.", "MAKEFILE", true},
+                                         {"*.", "MAKE.BAT", false},
+                                         {"REPORT.TXT", "REPORT.TXT", true},
+                                         {"REPORT.TXT", "REPORTS.TXT", false}}) {
+    std::optional<std::string> pattern = dos_names::patternTemplate(c.pattern);
+    ASSERT_TRUE(pattern) << c.pattern;
+    EXPECT_EQ(dos_names::matches(*pattern, dos_names::templateForm(c.name)), c.match) << c.pattern << " " << c.name;
+  }
+  for (const char* bad : {"", "ABCDEFGHI.*", "*.TEXT", "A.B.C", "A|B.*", "A B.*", ".TXT"})
+    EXPECT_FALSE(dos_names::patternTemplate(bad)) << bad;
+}
+
+std::map<std::string, std::string> namesOf(const DosNameTable& table) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : table.entries()) out[entry.hostName] = entry.dosName;
+  return out;
+}
+
+TEST(DosNameTable, NamesDoNotDependOnTheOrderTheHostListsEntries) {
+  std::vector<std::string> hosts = {"readme.txt", "README.TXT", "ReadMe.txt", "Long File Name.txt",
+                                    "Long File Name 2.txt", "LONGFI~1.TXT", "notes"};
+  DosNameTable first;
+  first.update(hosts);
+  std::map<std::string, std::string> expected = {
+      {"README.TXT", "README.TXT"},        {"ReadMe.txt", "README~1.TXT"}, {"readme.txt", "README~2.TXT"},
+      {"LONGFI~1.TXT", "LONGFI~1.TXT"},    {"Long File Name 2.txt", "LONGFI~2.TXT"},
+      {"Long File Name.txt", "LONGFI~3.TXT"}, {"notes", "NOTES"}};
+  EXPECT_EQ(namesOf(first), expected);
+  std::reverse(hosts.begin(), hosts.end());
+  DosNameTable second;
+  second.update(hosts);
+  EXPECT_EQ(namesOf(second), expected);
+  // Listed by DOS name.
+  std::vector<std::string> order;
+  for (const auto& entry : first.entries()) order.push_back(entry.dosName);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(DosNameTable, AnAliasStaysBoundWhileEntriesComeAndGo) {
+  DosNameTable table;
+  table.update({"Long Name B.txt", "Long Name C.txt"});
+  ASSERT_EQ(namesOf(table)["Long Name C.txt"], "LONGNA~2.TXT");
+  // A name that sorts first appears, one goes: the others keep their aliases
+  // and no alias is handed out twice.
+  table.update({"Long Name A.txt", "Long Name C.txt"});
+  EXPECT_EQ(namesOf(table)["Long Name C.txt"], "LONGNA~2.TXT");
+  EXPECT_EQ(namesOf(table)["Long Name A.txt"], "LONGNA~3.TXT");
+  EXPECT_EQ(*table.hostName("LONGNA~1.TXT"), "Long Name B.txt");  // still bound, now absent
+  // The gone entry comes back under its old alias.
+  table.update({"Long Name A.txt", "Long Name B.txt", "Long Name C.txt"});
+  EXPECT_EQ(namesOf(table)["Long Name B.txt"], "LONGNA~1.TXT");
+}
+
+TEST(DosNameTable, APlainNameIsFreedWhenItsEntryGoes) {
+  DosNameTable table;
+  table.update({"report.txt"});
+  EXPECT_EQ(*table.hostName("REPORT.TXT"), "report.txt");
+  // Replaced on the host by another spelling: the name follows the new entry.
+  table.update({"REPORT.TXT"});
+  EXPECT_EQ(*table.hostName("REPORT.TXT"), "REPORT.TXT");
+  EXPECT_EQ(namesOf(table)["REPORT.TXT"], "REPORT.TXT");
+
+  // Of two spellings the one listed under an alias also answers to the plain
+  // name once that is free, so the name never looks absent while a host entry
+  // carries it.
+  table.update({"REPORT.TXT", "Report.txt"});
+  EXPECT_EQ(namesOf(table)["Report.txt"], "REPORT~1.TXT");
+  table.update({"Report.txt"});
+  EXPECT_EQ(namesOf(table)["Report.txt"], "REPORT~1.TXT");
+  EXPECT_EQ(*table.hostName("REPORT.TXT"), "Report.txt");
+}
+
+TEST(DosNameTable, ManyAliasesOfOneStem) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 120; ++i) hosts.push_back("data file " + std::to_string(1000 + i) + ".csv");
+  DosNameTable table;
+  table.update(hosts);
+  auto names = namesOf(table);
+  EXPECT_EQ(names["data file 1000.csv"], "DATAFI~1.CSV");
+  EXPECT_EQ(names["data file 1008.csv"], "DATAFI~9.CSV");
+  EXPECT_EQ(names["data file 1009.csv"], "DATAF~10.CSV");
+  EXPECT_EQ(names["data file 1099.csv"], "DATA~100.CSV");
+  std::set<std::string> distinct;
+  for (const auto& [host, dos] : names) distinct.insert(dos);
+  EXPECT_EQ(distinct.size(), hosts.size());
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// DOS paths: normalisation, and resolution inside a drive's host directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "pc_fixture.h"
+#include "platform/registers.h"
+
+namespace {
+
+using pc::HostLocation;
+namespace dos_error = pc::dos_error;
+
+class DosPathTest : public PcTest {
+ protected:
+  void SetUp() override { start({{"DOS_DRIVE_A", driveA.path()}}); }
+  pc::DosFileSystem& fs() { return machine->dos().fileSystem; }
+  testing_support::TempDir driveA;
+};
+
+TEST_F(DosPathTest, FullPathNormalises) {
+  struct Case {
+    const char* current;  // current directory of C:
+    const char* path;
+    const char* full;
+  };
+  for (const Case& c : std::vector<Case>{{"", "report.txt", "C:\\REPORT.TXT"},
+                                         {"", "", "C:\\"},
+                                         {"", "C:", "C:\\"},
+                                         {"", "c:\\", "C:\\"},
+                                         {"", "c:/docs/./sub/", "C:\\DOCS\\SUB"},
+                                         {"", "\\docs\\..\\..\\..\\a", "C:\\A"},
+                                         {"", "ABCDEFGH.TXT", "C:\\ABCDEFGH.TXT"},
+                                         {"DOCS", "sub", "C:\\DOCS\\SUB"},
+                                         {"DOCS", "C:sub", "C:\\DOCS\\SUB"},
+                                         {"DOCS", "..\\x", "C:\\X"},
+                                         {"DOCS", ".", "C:\\DOCS"},
+                                         {"DOCS", "\\x", "C:\\X"},
+                                         {"DOCS", "readme.", "C:\\DOCS\\README"},
+                                         {"DOCS", "a:foo", "A:\\FOO"},
+                                         {"DOCS", "z:\\command.com", "Z:\\COMMAND.COM"}}) {
+    machine->dos().current()->currentDirectory = c.current;
+    std::string full;
+    EXPECT_EQ(fs().fullPath(c.path, full), 0) << c.path;
+    EXPECT_EQ(full, c.full) << c.path;
+  }
+}
+
+TEST_F(DosPathTest, FullPathRefusesWhatCannotBeADosPath) {
+  std::string deep = "C:";
+  for (int i = 0; i < 8; ++i) deep += "\\ABCDEFGH";  // 75 characters: fits
+  std::string full;
+  ASSERT_EQ(fs().fullPath(deep + "\\A.B", full), 0);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  for (const Case& c : std::vector<Case>{{"Q:\\X", dos_error::kInvalidDrive},
+                                         {"1:X", dos_error::kInvalidDrive},
+                                         {"C:\\BAD|NAME\\X", dos_error::kPathNotFound},
+                                         {"C:\\*\\X", dos_error::kPathNotFound},
+                                         {"C:\\\\X", dos_error::kPathNotFound},
+                                         {"C:\\LONGDIRNAME\\X", dos_error::kPathNotFound},
+                                         {"C:\\DOCS\\BAD|N", dos_error::kFileNotFound},
+                                         {"C:\\LONGFILENAME.TXT", dos_error::kFileNotFound},
+                                         {"C:\\A.TEXT", dos_error::kFileNotFound},
+                                         {"C:\\A.B.C", dos_error::kFileNotFound},
+                                         {"C:\\...", dos_error::kFileNotFound},
+                                         {"*.TXT", dos_error::kFileNotFound},
+                                         {"C:\\A?", dos_error::kFileNotFound},
+                                         {"C:\\A B", dos_error::kFileNotFound},
+                                         {"C:\\A\tB", dos_error::kFileNotFound},
+                                         {"C:\\A\x7f", dos_error::kFileNotFound},
+                                         {std::string("C:\\A\0B", 6), dos_error::kFileNotFound},
+                                         {"C:\\CAF\x82", dos_error::kFileNotFound},
+                                         {deep + "\\AB.TXT", dos_error::kPathNotFound},
+                                         {std::string(130, '\\'), dos_error::kPathNotFound}}) {
+    full = "unchanged";
+    EXPECT_EQ(fs().fullPath(c.path, full), c.error) << c.path;
+  }
+}
+
+class DosLocateTest : public PcTest {
+ protected:
+  void SetUp() override {
+    PcTest::SetUp();
+    drive.write("README.TXT", "capitals");
+    drive.write("readme.txt", "small");
+    drive.write("Long File Name.txt", "long");
+    drive.write("FILE.TXT", "file");
+    drive.write("docs/inner.txt", "inner");
+    outside.write("secret.txt", "secret");
+    std::filesystem::create_directory_symlink(outside.path(), drive / "outside");
+    std::filesystem::create_symlink(outside / "secret.txt", drive / "secret.txt");
+  }
+  pc::DosFileSystem& fs() { return machine->dos().fileSystem; }
+
+  // The content of the host file a location names.
+  static std::string contentOf(const HostLocation& at) {
+    int fd = ::openat(at.directory.get(), at.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return "<cannot open>";
+    char bytes[64];
+    ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    return std::string(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+
+  testing_support::TempDir outside;
+};
+
+TEST_F(DosLocateTest, NamesAndAliasesReachTheirHostEntries) {
+  struct Case {
+    const char* path;
+    const char* host;
+    const char* content;
+  };
+  for (const Case& c : std::vector<Case>{{"C:\\README.TXT", "README.TXT", "capitals"},
+                                         {"readme.txt", "README.TXT", "capitals"},
+                                         {"C:\\README~1.TXT", "readme.txt", "small"},
+                                         {"C:\\LONGFI~1.TXT", "Long File Name.txt", "long"},
+                                         {"\\docs\\INNER.TXT", "inner.txt", "inner"},
+                                         {"C:\\DOCS\\..\\FILE.TXT", "FILE.TXT", "file"}}) {
+    HostLocation at;
+    ASSERT_EQ(fs().locate(c.path, at), 0) << c.path;
+    EXPECT_TRUE(at.exists) << c.path;
+    EXPECT_EQ(at.hostName, c.host) << c.path;
+    EXPECT_EQ(contentOf(at), c.content) << c.path;
+  }
+  HostLocation root;
+  ASSERT_EQ(fs().locate("C:\\", root), 0);
+  EXPECT_TRUE(root.exists);
+  EXPECT_EQ(root.hostName, ".");
+  EXPECT_EQ(root.dosPath, "C:\\");
+}
+
+TEST_F(DosLocateTest, NothingOutsideTheDriveIsReached) {
+  struct Case {
+    const char* path;
+    int error;
+    bool exists;
+  };
+  for (const Case& c : std::vector<Case>{{"C:\\OUTSIDE\\SECRET.TXT", dos_error::kPathNotFound, false},
+                                         {"C:\\OUTSIDE", 0, false},
+                                         {"C:\\SECRET.TXT", 0, false},
+                                         {"C:\\..\\..\\..\\ETC\\PASSWD", dos_error::kPathNotFound, false},
+                                         {"C:\\FILE.TXT\\X", dos_error::kPathNotFound, false},
+                                         {"C:\\NOWHERE\\X", dos_error::kPathNotFound, false},
+                                         {"C:\\NEW.TXT", 0, false}}) {
+    HostLocation at;
+    EXPECT_EQ(fs().locate(c.path, at), c.error) << c.path;
+    EXPECT_EQ(at.exists, c.exists) << c.path;
+  }
+  // An entry that does not exist yet is named in capitals, in its directory.
+  HostLocation fresh;
+  ASSERT_EQ(fs().locate("docs\\new.zip", fresh), 0);
+  EXPECT_EQ(fresh.hostName, "NEW.ZIP");
+  EXPECT_EQ(fresh.dosPath, "C:\\DOCS\\NEW.ZIP");
+  struct stat directory {}, docs {};
+  ASSERT_EQ(::fstat(fresh.directory.get(), &directory), 0);
+  ASSERT_EQ(::stat((drive / "docs").c_str(), &docs), 0);
+  EXPECT_EQ(directory.st_ino, docs.st_ino);
+}
+
+TEST_F(DosLocateTest, ADirectoryTurnedIntoALinkIsNotFollowed) {
+  HostLocation at;
+  ASSERT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), 0);
+  ASSERT_TRUE(at.exists);
+  // The host swaps the directory for a link out of the drive after DOS has
+  // named it.
+  std::filesystem::rename(drive / "docs", drive / "docs.old");
+  outside.write("inner.txt", "outside");
+  std::filesystem::create_directory_symlink(outside.path(), drive / "docs");
+  EXPECT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), dos_error::kPathNotFound);
+}
+
+TEST_F(DosLocateTest, TheBuiltInDriveHasNoHostDirectory) {
+  HostLocation at;
+  ASSERT_EQ(fs().locate("Z:\\PKZIP.EXE", at), 0);
+  EXPECT_FALSE(at.directory.valid());
+  EXPECT_FALSE(at.exists);
+  EXPECT_EQ(at.driveLetter, 'Z');
+  EXPECT_EQ(at.hostName, "PKZIP.EXE");
+  EXPECT_EQ(fs().locate("Z:\\SUB\\X.EXE", at), dos_error::kPathNotFound);
+}
+
+}  // namespace
