@@ -1,0 +1,67 @@
+// A scanned directory shown as a listing in a pick list, in one of four formats.
+#include "biosutil.h"
+#include "scrnutil.h"
+
+namespace {
+
+// Rows 1 to 255 of the working list can hold listing rows.
+constexpr int16_t kHighestListingRow = 255;
+
+enum Column : int16_t { kName = 0, kDate = 1, kTime = 2, kSize = 3, kAttributes = 4 };
+
+struct ListingFormat {
+  int16_t width;
+  const char* title;
+};
+
+ListingFormat FormatFor(int16_t format) {
+  switch (format) {
+    case 1:
+      return {21, "[FileName  -  Size]"};
+    case 2:
+      return {45, "[FileName  -   Size   -   Date   -   Time]"};
+    case 3:
+      return {53, "[FileName  -   Size   -   Date   -   Time  -   Attr]"};
+    default:
+      return {14, "[FileName]"};
+  }
+}
+
+// The size right-aligned in 7 characters, or <DIR> / <VOL> by the attribute text.
+Text SizeField(const Text& size, const Text& attributes) {
+  Text field = text::right(text::spaces(7) + text::trimLeft(size), 7);
+  if (text::contains(attributes, "D")) field = "  <DIR>";
+  if (text::contains(attributes, "V")) field = "  <VOL>";
+  return field;
+}
+
+Text ListingRow(const FileTable& table, int16_t row, int16_t format) {
+  const Text& name = table.cell(row, kName);
+  if (format < 1 || format > 3) return name;
+  const Text gap = text::spaces(2);
+  Text line = name + gap + SizeField(table.cell(row, kSize), table.cell(row, kAttributes));
+  if (format >= 2) line += gap + table.cell(row, kDate) + gap + table.cell(row, kTime);
+  if (format == 3) line += gap + table.cell(row, kAttributes);
+  return line;
+}
+
+}  // namespace
+
+void ShowDirectoryListing(const int16_t& top, const int16_t& left, const int16_t& textColour,
+                          const int16_t& frameColour, const int16_t& background, const int16_t& boxStyle,
+                          const int16_t& format, int16_t& height, const FileTable& table, int16_t& choice,
+                          Text& marks) {
+  TextList listing(kHighestListingRow + 1);
+  if (table.highestRow() < 1 || table.cell(1, kName).empty()) return;
+  const int16_t lastRow = table.highestRow() < kHighestListingRow ? table.highestRow() : kHighestListingRow;
+  int16_t count = 0;
+  do {
+    ++count;
+    listing[static_cast<size_t>(count)] = ListingRow(table, count, format);
+  } while (count < lastRow && !table.cell(static_cast<int16_t>(count + 1), kName).empty());
+  if (height > count) height = count;
+  const ListingFormat shape = FormatFor(format);
+  const int16_t width = shape.width;
+  PickFromList(top, left, textColour, frameColour, background, boxStyle, count, height, width, listing, shape.title,
+               choice, marks);
+}
