@@ -132,7 +132,7 @@ class JumpingBackend : public pc::HeadlessBackend {
   uint32_t ticksPerWait_;
 };
 
-TEST(WaitSecondsAcrossMidnight, EndsWhenTheCounterWrapsBeyondTheEndTime) {
+TEST_F(TextPlacementTest, WaitSecondsEndsWhenTheCounterWrapsBeyondTheEndTime) {
   struct Case {
     double startSeconds;
     int16_t seconds;
@@ -144,15 +144,10 @@ TEST(WaitSecondsAcrossMidnight, EndsWhenTheCounterWrapsBeyondTheEndTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_support::TempDir drive;
-    pc::MachineConfig config;
-    config.startDirectory = drive.path();
-    config.backend = std::make_unique<JumpingBackend>(60);  // 3.3 seconds per wait
-    pc::Machine machine(std::move(config));
-    machine.clock().setSeconds(c.startSeconds);
+    start({}, "", std::make_unique<JumpingBackend>(60));  // 3.3 seconds per wait
+    machine->clock().setSeconds(c.startSeconds);
     WaitSeconds(c.seconds);
-    float now = machine.clock().seconds();
-    EXPECT_LT(now, 10.0f) << "the wait ends soon after midnight, not a day later";
+    EXPECT_LT(machine->clock().seconds(), 10.0f) << "the wait ends soon after midnight, not a day later";
   }
 }
 
