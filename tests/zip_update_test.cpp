@@ -1,0 +1,313 @@
+// The archive update on host directories, checked with Python's zipfile and
+// Info-ZIP's unzip.
+#include "platform/zip_update.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <random>
+#include <set>
+
+#include "temp_dir.h"
+#include "zip_readers.h"
+
+namespace {
+
+using pc::zip::ArchiveUpdate;
+using pc::zip::EntryReport;
+using pc::zip::Outcome;
+using pc::zip::Problem;
+using testing_support::readWithPython;
+using testing_support::TempDir;
+
+std::string randomBytes(size_t count, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string out(count, '\0');
+  for (char& c : out) c = static_cast<char>(generator());
+  return out;
+}
+
+std::string text(size_t count) {
+  std::string out;
+  for (int line = 0; out.size() < count; ++line) out += "line " + std::to_string(line) + " of a plain text file\n";
+  out.resize(count);
+  return out;
+}
+
+// 2021-03-04 05:06:08 local time.
+time_t fixedTime() {
+  std::tm t{};
+  t.tm_year = 121;
+  t.tm_mon = 2;
+  t.tm_mday = 4;
+  t.tm_hour = 5;
+  t.tm_min = 6;
+  t.tm_sec = 8;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+void setModificationTime(const std::filesystem::path& file, time_t when) {
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+class ZipUpdateTest : public ::testing::Test {
+ protected:
+  struct Run {
+    Outcome opened, added, committed;
+    std::vector<EntryReport> reports;
+  };
+
+  // Adds the host files `names` of the directory to `archive` and commits.
+  Run update(const std::string& archive, const std::vector<std::string>& names, uint64_t inMemoryLimit = pc::zip::kInMemoryLimit) {
+    Run run;
+    ArchiveUpdate update;
+    update.setInMemoryLimit(inMemoryLimit);
+    pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    run.opened = update.open(directory.get(), archive);
+    if (!run.opened.ok()) return run;
+    for (const std::string& name : names) {
+      pc::UniqueFd file;
+      struct stat info;
+      run.added = pc::zip::openRegularFile(directory.get(), name, file, info);
+      if (!run.added.ok()) return run;
+      EntryReport report;
+      run.added = update.add(file.get(), info, name, report);
+      if (!run.added.ok()) return run;
+      run.reports.push_back(report);
+    }
+    run.committed = update.commit();
+    return run;
+  }
+
+  std::set<std::string> directoryNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
+    return names;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ZipUpdateTest, NewArchiveHoldsEachFileUnderItsHostNameWithItsTime) {
+  struct File {
+    std::string name, content;
+    bool deflated;
+  };
+  const std::vector<File> files = {
+      {"notes.txt", text(20000), true},
+      {"noise.bin", randomBytes(4096, 1), false},  // deflate cannot shrink it
+      {"empty.dat", "", false},
+      {"a", "x", false},
+      {"Grüße €.txt", text(300), true},
+  };
+  for (const File& f : files) setModificationTime(dir.write(f.name, f.content), fixedTime());
+  std::vector<std::string> names;
+  for (const File& f : files) names.push_back(f.name);
+
+  for (uint64_t limit : {pc::zip::kInMemoryLimit, uint64_t{0}}) {  // deflated in memory, and streamed
+    SCOPED_TRACE(limit);
+    std::filesystem::remove(dir / "out.zip");
+    Run run = update("out.zip", names, limit);
+    ASSERT_TRUE(run.opened.ok()) << run.opened.detail;
+    ASSERT_TRUE(run.added.ok()) << run.added.detail;
+    ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+
+    std::string error;
+    std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "out.zip", &error);
+    ASSERT_EQ(entries.size(), files.size()) << error;
+    std::string unzipOutput;
+    EXPECT_TRUE(testing_support::unzipTests(dir / "out.zip", &unzipOutput)) << unzipOutput;
+    for (size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i].name);
+      EXPECT_EQ(entries[i].name, files[i].name);
+      EXPECT_EQ(entries[i].content, files[i].content);
+      if (limit > 0) {
+        EXPECT_EQ(entries[i].method, files[i].deflated ? 8 : 0);
+        EXPECT_EQ(run.reports[i].deflated, files[i].deflated);
+        EXPECT_EQ(entries[i].compressedSize, run.reports[i].storedSize) << "libzip copies the deflated data as it is";
+        EXPECT_FALSE(run.reports[i].replaced);
+      }
+      bool ascii = std::all_of(files[i].name.begin(), files[i].name.end(), [](char c) { return (c & 0x80) == 0; });
+      EXPECT_EQ((entries[i].flags & 0x800) != 0, !ascii) << "the UTF-8 flag";
+      EXPECT_EQ(entries[i].dateTime, (std::array<int, 6>{2021, 3, 4, 5, 6, 8}));
+      // The extended timestamp holds the time to the second, in UTC.
+      auto fields = testing_support::extraFields(entries[i].extra);
+      ASSERT_EQ(fields.size(), 1u);
+      EXPECT_EQ(fields[0].first, 0x5455);
+      ASSERT_EQ(fields[0].second.size(), 5u);
+      uint32_t seconds = 0;
+      for (int b = 4; b >= 1; --b) seconds = seconds << 8 | static_cast<unsigned char>(fields[0].second[b]);
+      EXPECT_EQ(seconds, static_cast<uint32_t>(fixedTime()));
+    }
+    std::set<std::string> expected(names.begin(), names.end());
+    expected.insert("out.zip");
+    EXPECT_EQ(directoryNames(), expected) << "no temporary file is left";
+  }
+}
+
+TEST_F(ZipUpdateTest, ReplacesAnEntryMatchedWithoutCaseAndDropsItsExtraFields) {
+  dir.write("REPORT.TXT", "the old report\n");
+  dir.write("other.txt", text(1000));
+  // Info-ZIP's zip writes extra fields of its own (timestamps, owner).
+  auto made = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && zip -q old.zip REPORT.TXT other.txt");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  std::filesystem::remove(dir / "REPORT.TXT");
+  ASSERT_EQ(::chmod((dir / "old.zip").c_str(), 0640), 0);
+  dir.write("Report.txt", text(5000));
+
+  Run run = update("old.zip", {"Report.txt"});
+  ASSERT_TRUE(run.committed.ok()) << run.opened.detail << run.added.detail << run.committed.detail;
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_TRUE(run.reports[0].replaced);
+
+  std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "old.zip");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "Report.txt") << "replaced in place, under the file's own name";
+  EXPECT_EQ(entries[0].content, text(5000));
+  auto fields = testing_support::extraFields(entries[0].extra);
+  ASSERT_EQ(fields.size(), 1u) << "only the new timestamp";
+  EXPECT_EQ(fields[0].first, 0x5455);
+  EXPECT_EQ(entries[1].name, "other.txt");
+  EXPECT_EQ(entries[1].content, text(1000));
+  EXPECT_GT(testing_support::extraFields(entries[1].extra).size(), 0u) << "the other entry is copied as it was";
+
+  struct stat info;
+  ASSERT_EQ(::stat((dir / "old.zip").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u) << "the archive keeps its permissions";
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"Report.txt", "old.zip", "other.txt"}));
+}
+
+TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
+  dir.write("in.txt", text(3000));
+  auto made = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && zip -q good.zip in.txt");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string good = TempDir::read(dir / "good.zip");
+
+  std::string localNameChanged = good;  // the local header disagrees with the central directory
+  localNameChanged[30] = 'X';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::set<Problem> problems;
+  } cases[] = {
+      {"not an archive at all", "just some text, no archive\n", {Problem::NotAnArchive}},
+      {"the end cut off", good.substr(0, good.size() - 10), {Problem::NotAnArchive, Problem::Inconsistent}},
+      {"a local header that disagrees", localNameChanged, {Problem::Inconsistent}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("bad.zip", c.bytes);
+    Run run = update("bad.zip", {"in.txt"});
+    EXPECT_FALSE(run.opened.ok());
+    EXPECT_TRUE(c.problems.count(run.opened.problem)) << static_cast<int>(run.opened.problem) << " " << run.opened.detail;
+    EXPECT_EQ(TempDir::read(dir / "bad.zip"), c.bytes);
+    EXPECT_EQ(directoryNames(), (std::set<std::string>{"bad.zip", "good.zip", "in.txt"}));
+  }
+}
+
+TEST_F(ZipUpdateTest, RefusesWhatItMustNotWrite) {
+  dir.write("in.txt", text(100));
+  dir.write("target.zip", "");
+  dir.write("locked.zip", "");
+  ASSERT_EQ(::chmod((dir / "locked.zip").c_str(), 0444), 0);
+  std::filesystem::create_symlink("target.zip", dir / "link.zip");
+  std::filesystem::create_directory(dir / "folder.zip");
+
+  struct Case {
+    const char* archive;
+    Problem problem;
+  } cases[] = {
+      {"locked.zip", Problem::ReadOnly},     // DOS shows it read-only
+      {"link.zip", Problem::CannotOpen},     // a symbolic link is not followed
+      {"folder.zip", Problem::CannotOpen},   // not a file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    Run run = update(c.archive, {"in.txt"});
+    EXPECT_EQ(run.opened.problem, c.problem) << run.opened.detail;
+  }
+  EXPECT_EQ(TempDir::read(dir / "target.zip"), "");
+  EXPECT_EQ(TempDir::read(dir / "locked.zip"), "");
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"folder.zip", "in.txt", "link.zip", "locked.zip", "target.zip"}));
+}
+
+TEST_F(ZipUpdateTest, OpensOnlyRegularFilesWithoutWaiting) {
+  dir.write("real.txt", "x");
+  std::filesystem::create_symlink("real.txt", dir / "link.txt");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // opening it for reading must not block
+  std::filesystem::create_directory(dir / "sub");
+  pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+
+  for (const char* name : {"link.txt", "pipe", "sub", "missing"}) {
+    SCOPED_TRACE(name);
+    pc::UniqueFd file;
+    struct stat info;
+    bool missing = false;
+    Outcome opened = pc::zip::openRegularFile(directory.get(), name, file, info, &missing);
+    EXPECT_EQ(opened.problem, Problem::CannotOpen);
+    EXPECT_FALSE(file.valid());
+    EXPECT_EQ(missing, std::string(name) == "missing");
+  }
+}
+
+TEST_F(ZipUpdateTest, ANewArchiveNeverReplacesAFileThatAppearedMeanwhile) {
+  dir.write("in.txt", text(100));
+  pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  ArchiveUpdate update;
+  ASSERT_TRUE(update.open(directory.get(), "new.zip").ok());
+  EXPECT_TRUE(update.isNew());
+  pc::UniqueFd file;
+  struct stat info;
+  ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "in.txt", file, info).ok());
+  EntryReport report;
+  ASSERT_TRUE(update.add(file.get(), info, "in.txt", report).ok());
+  dir.write("new.zip", "somebody else's file");
+
+  Outcome committed = update.commit();
+  EXPECT_EQ(committed.problem, Problem::WriteFailed);
+  EXPECT_EQ(TempDir::read(dir / "new.zip"), "somebody else's file");
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"in.txt", "new.zip"}));
+}
+
+TEST_F(ZipUpdateTest, NothingAddedWritesNothing) {
+  Run run = update("none.zip", {});
+  EXPECT_TRUE(run.committed.ok());
+  EXPECT_TRUE(directoryNames().empty());
+}
+
+// The update in a child process under a file size limit: it must fail as a
+// full disk, leave the old archive whole and no temporary file behind.
+TEST_F(ZipUpdateTest, AFullDiskLeavesTheOldArchiveWhole) {
+  dir.write("small.txt", text(100));
+  dir.write("big.bin", randomBytes(1 << 20, 7));
+  ASSERT_TRUE(update("archive.zip", {"small.txt"}).committed.ok());
+  const std::string before = TempDir::read(dir / "archive.zip");
+
+  for (uint64_t limit : {pc::zip::kInMemoryLimit, uint64_t{0}}) {
+    SCOPED_TRACE(limit);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct rlimit small = {256 * 1024, 256 * 1024};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      Run run = update("archive.zip", {"big.bin"}, limit);
+      ::_exit(static_cast<int>(run.committed.problem));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Problem::DiskFull));
+    EXPECT_EQ(TempDir::read(dir / "archive.zip"), before);
+    EXPECT_EQ(directoryNames(), (std::set<std::string>{"archive.zip", "big.bin", "small.txt"}));
+  }
+}
+
+}  // namespace
