@@ -22,6 +22,7 @@ class DosKernel {
   uint16_t dtaOffset = layout::kDefaultDtaOffset;
   bool verify = false;
   uint16_t lastExitCode = 0;  // for 4Dh: AL the code, AH how the program ended
+  int programDepth = 0;       // programs running that a program started
   uint16_t pspSegment = layout::kPspSegment;
   uint16_t environmentSegment = layout::kEnvironmentSegment;
 

@@ -36,6 +36,9 @@ with zipfile.ZipFile(sys.argv[1]) as z:
                          z.read(i).hex()]))
 )PY";
 
+// Debian's own Python, which the setup script installs, before any other on PATH.
+std::string python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
 }  // namespace
 
 std::string shellQuote(const std::string& text) {
@@ -58,7 +61,7 @@ CommandResult runShell(const std::string& command) {
 }
 
 std::vector<ZipEntry> readWithPython(const std::filesystem::path& archive, std::string* error) {
-  CommandResult run = runShell("python3 -c " + shellQuote(kListing) + " " + shellQuote(archive.string()));
+  CommandResult run = runShell(python() + " -c " + shellQuote(kListing) + " " + shellQuote(archive.string()));
   std::vector<ZipEntry> entries;
   if (run.exitCode != 0) {
     if (error) *error = run.output.empty() ? "python3 failed" : run.output;

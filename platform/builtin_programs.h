@@ -1,0 +1,19 @@
+#pragma once
+// The built-in programs of drive Z:. Each runs with its command tail (without
+// count byte and carriage return) and returns its exit code.
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+class Machine;
+
+// COMMAND.COM: "/C command line" runs the first word as a program found in
+// the current directory, then along PATH (.COM before .EXE), with the rest of
+// the line as its tail; "Bad command or file name" when there is none.
+uint8_t runCommandProcessor(Machine& machine, const std::string& tail);
+
+// PKZIP.EXE: "zipfile file..." adds the files to the archive (see zip_program.cpp).
+uint8_t runZipProgram(Machine& machine, const std::string& tail);
+
+}  // namespace pc

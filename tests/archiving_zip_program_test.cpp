@@ -1,0 +1,133 @@
+// PKZIP.EXE in the virtual PC: names, archive naming, lines and exit codes.
+// The archives themselves are read back with Python's zipfile.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+
+#include "pc_fixture.h"
+#include "platform/builtin_programs.h"
+#include "zip_readers.h"
+
+namespace {
+
+using testing_support::readWithPython;
+
+class ZipProgramTest : public PcTest {
+ protected:
+  uint8_t pkzip(const std::string& tail) {
+    headless->clearTranscript();
+    return pc::runZipProgram(*machine, tail);
+  }
+  std::string said() const { return headless->transcript(); }
+
+  std::set<std::string> entryNames(const std::string& archive) {
+    std::set<std::string> names;
+    for (const auto& entry : readWithPython(drive / archive)) names.insert(entry.name);
+    return names;
+  }
+  std::set<std::string> hostNames(const std::string& sub = "") {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive / sub)) names.insert(entry.path().filename());
+    return names;
+  }
+};
+
+TEST_F(ZipProgramTest, ANewArchiveForOneFileTakesTheFilesHostStem) {
+  struct Case {
+    const char* hostName;
+    const char* dosName;
+    const char* archive;
+  } cases[] = {
+      {"REPORT.TXT", "REPORT.TXT", "REPORT.ZIP"},
+      {"notes.txt", "NOTES.TXT", "notes.zip"},
+      {"Holiday Photo.jpg", "HOLIDA~1.JPG", "Holiday Photo.zip"},
+      {"README", "README", "README.ZIP"},
+      {"Makefile", "MAKEFILE", "Makefile.zip"},
+      {"data.tar.gz", "DATATA~1.GZ", "data.tar.zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostName);
+    drive.write(std::string("docs/") + c.hostName, "content of " + std::string(c.hostName) + "\n");
+    std::string stem = std::string(c.dosName).substr(0, std::string(c.dosName).find('.'));
+    std::string command = " C:\\DOCS\\" + stem + "    C:\\DOCS\\" + c.dosName + "  ";
+    EXPECT_EQ(pkzip(command), 0) << said();
+    EXPECT_EQ(said(), std::string("  ") + c.hostName + "  added, stored, " +
+                          std::to_string(std::string("content of ").size() + std::string(c.hostName).size() + 1) +
+                          " bytes\n");
+    ASSERT_TRUE(std::filesystem::exists(drive / "docs" / c.archive)) << said();
+    EXPECT_EQ(entryNames(std::string("docs/") + c.archive), std::set<std::string>{c.hostName});
+
+    // Run again: the same archive, its entry replaced.
+    drive.write(std::string("docs/") + c.hostName, std::string(2000, 'z'));
+    EXPECT_EQ(pkzip(command), 0) << said();
+    EXPECT_EQ(said(), std::string("  ") + c.hostName + "  replaced, deflated, 2000 -> " +
+                          std::to_string(readWithPython(drive / "docs" / c.archive).at(0).compressedSize) + " bytes\n");
+    auto entries = readWithPython(drive / "docs" / c.archive);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].content, std::string(2000, 'z'));
+  }
+  EXPECT_EQ(hostNames("docs").size(), 2 * std::size(cases)) << "each file and its one archive";
+}
+
+TEST_F(ZipProgramTest, AnArchiveNamedOtherwiseKeepsItsDosName) {
+  drive.write("docs/Holiday Photo.jpg", "x");
+  drive.write("docs/other.txt", "y");
+  EXPECT_EQ(pkzip("C:\\DOCS\\PICS C:\\DOCS\\HOLIDA~1.JPG"), 0) << said();
+  EXPECT_EQ(pkzip("C:\\DOCS\\BOTH.ARC C:\\DOCS\\HOLIDA~1.JPG C:\\DOCS\\OTHER.TXT"), 0) << said();
+  EXPECT_EQ(entryNames("docs/PICS.ZIP"), std::set<std::string>{"Holiday Photo.jpg"});
+  EXPECT_EQ(entryNames("docs/BOTH.ARC"), (std::set<std::string>{"Holiday Photo.jpg", "other.txt"}));
+}
+
+TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
+  drive.write("a.txt", "a");
+  drive.write("b.txt", "b");
+  drive.write("c.dat", "c");
+  drive.write(".hidden.txt", "h");
+  drive.makeDirectory("sub.txt");
+  EXPECT_EQ(pkzip("ALL *.TXT"), 0) << said();
+  EXPECT_EQ(entryNames("ALL.ZIP"), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(pkzip("ALL *.*"), 0) << said();
+  EXPECT_EQ(entryNames("ALL.ZIP"), (std::set<std::string>{"a.txt", "b.txt", "c.dat"}));
+  EXPECT_EQ(said(), "  a.txt  replaced, stored, 1 bytes\n  b.txt  replaced, stored, 1 bytes\n  c.dat  added, stored, 1 bytes\n");
+  EXPECT_EQ(pkzip("ALL ALL.ZIP"), 12);
+  EXPECT_EQ(said(), "  ALL.ZIP  is the archive itself; not added\nPKZIP: nothing to add to C:\\ALL.ZIP\n");
+}
+
+TEST_F(ZipProgramTest, EndsWithTheClassicExitCodes) {
+  drive.write("in.txt", "some text\n");
+  drive.write("text.zip", "this is no archive\n");
+  drive.makeDirectory("folder");
+  struct Case {
+    const char* tail;
+    int code;
+    const char* said;
+  } cases[] = {
+      {"", 16, "Usage: PKZIP zipfile file...\n"},
+      {"   ", 16, "Usage: PKZIP zipfile file...\n"},
+      {"OUT", 12, "PKZIP: nothing to add to C:\\OUT.ZIP\n"},
+      {"OUT MISSING.TXT", 12, "  MISSING.TXT  not found\nPKZIP: nothing to add to C:\\OUT.ZIP\n"},
+      {"OUT *.NONE", 12, "  *.NONE  no file matches\nPKZIP: nothing to add to C:\\OUT.ZIP\n"},
+      {"OUT FOLDER", 18, "  folder  cannot be read: not a regular file\n"},
+      {"Q:\\OUT IN.TXT", 16, "PKZIP: Q:\\OUT.ZIP: invalid drive\n"},
+      {"C:\\NODIR\\OUT IN.TXT", 16, "PKZIP: C:\\NODIR\\OUT.ZIP: path not found\n"},
+      {"Z:\\OUT IN.TXT", 16, "PKZIP: Z:\\OUT.ZIP: drive Z: cannot be written\n"},
+      {"*.ZIP IN.TXT", 16, "PKZIP: *.ZIP: an archive name holds no wild cards\n"},
+      {"TEXT IN.TXT", 2, "PKZIP: C:\\TEXT.ZIP is not a ZIP archive; it is left as it was\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(pkzip(c.tail), c.code);
+    EXPECT_EQ(said(), c.said);
+  }
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"folder", "in.txt", "text.zip"})) << "no archive was made";
+  EXPECT_EQ(testing_support::TempDir::read(drive / "text.zip"), "this is no archive\n");
+
+  // One file there and one not: the archive is made, the code tells of the other.
+  EXPECT_EQ(pkzip("OUT IN.TXT FOLDER"), 18);
+  EXPECT_EQ(said(), "  in.txt  added, stored, 10 bytes\n  folder  cannot be read: not a regular file\n");
+  EXPECT_EQ(entryNames("OUT.ZIP"), std::set<std::string>{"in.txt"});
+}
+
+}  // namespace
