@@ -47,7 +47,7 @@ std::string DosPath::text() const { return std::string(1, static_cast<char>('A' 
 
 int parseDosPath(std::string_view text, const DriveTable& drives, int currentDrive, LastComponent kind, DosPath& out) {
   out = DosPath();
-  if (text.size() >= kMaxPathArgument) return dos_error::kPathNotFound;
+  if (text.empty() || text.size() >= kMaxPathArgument) return dos_error::kPathNotFound;
   int drive = currentDrive;
   if (text.size() >= 2 && text[1] == ':') {
     char letter = dos_names::capitals(text.substr(0, 1))[0];

@@ -33,8 +33,8 @@ struct DosPath {
 enum class LastComponent { Name, Pattern };
 
 // Parses and normalises a DOS path. 0, or a DOS error: 15 for a drive that is
-// not there, 3 for a directory part that cannot be a DOS path (or a result
-// longer than DOS allows), 2 for a last component that cannot be a DOS name
+// not there, 3 for an empty text or a directory part that cannot be a DOS path
+// (or a result longer than DOS allows), 2 for a last component that cannot be a DOS name
 // (or a pattern, where patterns are allowed).
 int parseDosPath(std::string_view text, const DriveTable& drives, int currentDrive, LastComponent kind, DosPath& out);
 

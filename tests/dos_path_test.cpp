@@ -27,7 +27,6 @@ TEST_F(DosPathTest, FullPathNormalises) {
     const char* full;
   };
   for (const Case& c : std::vector<Case>{{"", "report.txt", "C:\\REPORT.TXT"},
-                                         {"", "", "C:\\"},
                                          {"", "C:", "C:\\"},
                                          {"", "c:\\", "C:\\"},
                                          {"", "c:/docs/./sub/", "C:\\DOCS\\SUB"},
@@ -57,7 +56,8 @@ TEST_F(DosPathTest, FullPathRefusesWhatCannotBeADosPath) {
     std::string path;
     int error;
   };
-  for (const Case& c : std::vector<Case>{{"Q:\\X", dos_error::kInvalidDrive},
+  for (const Case& c : std::vector<Case>{{"", dos_error::kPathNotFound},
+                                         {"Q:\\X", dos_error::kInvalidDrive},
                                          {"1:X", dos_error::kInvalidDrive},
                                          {"C:\\BAD|NAME\\X", dos_error::kPathNotFound},
                                          {"C:\\*\\X", dos_error::kPathNotFound},
