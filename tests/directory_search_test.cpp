@@ -220,8 +220,11 @@ TEST_F(DirectorySearchTest, TimesAndSizes) {
 
 TEST_F(DirectorySearchTest, TheBuiltInDriveListsItsPrograms) {
   machine->programs().add("TOOL.EXE", [](pc::Machine&, const std::string&) -> uint8_t { return 0; });
-  EXPECT_EQ(search("Z:\\*.*", kSearchAll), (Found{{"BUILTIN", 0x08}, {"TOOL.EXE", 0x01}}));
-  EXPECT_EQ(search("Z:\\*.COM", kSearchAll), Found{});
+  Found expected = {{"BUILTIN", 0x08}};
+  for (const auto& [name, program] : machine->programs().all()) expected.emplace_back(name, 0x01);
+  EXPECT_EQ(search("Z:\\*.*", kSearchAll), expected);
+  EXPECT_EQ(search("Z:\\T*.EXE", kSearchAll), (Found{{"TOOL.EXE", 0x01}}));
+  EXPECT_EQ(search("Z:\\*.XYZ", kSearchAll), Found{});
   int16_t result = 0;
   CheckFileExists("Z:\\TOOL.EXE", result);
   EXPECT_EQ(result, 1);
