@@ -157,4 +157,26 @@ TEST_F(DirectoryListingTest, NeverListsMoreThan255Rows) {
   EXPECT_EQ(listingRow(10, 12), text::field("R255", 12));
 }
 
+TEST_F(DirectoryListingTest, ShowsWhatAScanFound) {
+  drive.write("DOCS/A.TXT", std::string(1024, 'a'));
+  drive.write("DOCS/B.TXT", "");
+  drive.makeDirectory("DOCS/SUB");
+  FileTable table;
+  Text spec = "C:\\DOCS\\*.*";
+  int16_t count = 0;
+  ScanDirectory(spec, table, "DAN", count);
+  ASSERT_EQ(count, 5);
+  type({extended(key::kDown), extended(key::kDown), ordinary('\r')});
+  Result result = show(table, 3, 10);
+  EXPECT_EQ(result.height, 5);
+  ASSERT_EQ(result.choice, 3);
+  EXPECT_EQ(table.cell(result.choice, 0), text::field("A.TXT", 12));
+  const std::pair<const char*, const char*> expected[] = {
+      {".", "  <DIR>"}, {"..", "  <DIR>"}, {"A.TXT", "   1024"}, {"B.TXT", "      0"}, {"SUB", "  <DIR>"}};
+  for (int k = 1; k <= 5; ++k)
+    EXPECT_EQ(listingRow(k, 21), text::field(expected[k - 1].first, 12) + "  " + expected[k - 1].second) << k;
+  EXPECT_EQ(listingRow(3, 53).substr(47), "_____A");
+  EXPECT_EQ(listingRow(5, 53).substr(47), "____D_");
+}
+
 }  // namespace

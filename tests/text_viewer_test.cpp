@@ -180,4 +180,49 @@ TEST_F(TextViewerTest, SpaceBarPausesWithAFlashingIndicatorAndResumes) {
   EXPECT_EQ(attributeAt(kTop + cell.row, kIndicatorColumn), kTextAttribute);
 }
 
+class TextFileViewerTest : public TextViewerTest {
+ protected:
+  int16_t viewFile(const Text& name, int16_t capacity, int16_t& height) {
+    int16_t count = 99;
+    const int16_t style = box::kDoubleEdges, mode = kKeyboardMode;
+    ViewTextFile(name, capacity, kTop, kLeft, kText, kFrame, kBack, style, count, height, kWidth, "", mode);
+    return count;
+  }
+};
+
+TEST_F(TextFileViewerTest, FileThatDidNotFitEndsInARowOfAsterisks) {
+  std::string content;
+  for (int k = 1; k <= 100; ++k) content += "Line " + std::to_string(k) + "\r\n";
+  drive.write("LONG.TXT", content);
+  type({extended(key::kEnd), ordinary(27)});
+  int16_t height = 10;
+  EXPECT_EQ(viewFile("LONG.TXT", 50, height), -50);
+  EXPECT_EQ(height, 10);
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(shownLine(k), text::field("Line " + std::to_string(40 + k), kWidth));
+  EXPECT_EQ(shownLine(10), std::string(kWidth, '*'));
+  EXPECT_EQ(indicator(kTop, kIndicatorColumn, 10).glyph, kUpGlyph);
+}
+
+TEST_F(TextFileViewerTest, FileThatFitsIsShownWhole) {
+  drive.write("SHORT.TXT", "Line 1\r\nLine 2\r\nLine 3");
+  type({ordinary(27)});
+  int16_t height = 10;
+  EXPECT_EQ(viewFile("SHORT.TXT", 50, height), 3);
+  EXPECT_EQ(height, 3);
+  expectPageFrom(1, 3);
+  EXPECT_EQ(headless->characterAt(kTop + 4, kLeft), 212);
+}
+
+TEST_F(TextFileViewerTest, MissingFileOrACapacityOfOneShowsNothing) {
+  drive.write("LONG.TXT", "a\r\nb\r\n");
+  type({ordinary(27)});
+  const std::string before = headless->screenText();
+  int16_t height = 10;
+  EXPECT_EQ(viewFile("NONE.TXT", 50, height), 0);
+  EXPECT_EQ(viewFile("LONG.TXT", 1, height), -1);
+  EXPECT_EQ(height, 10);
+  EXPECT_EQ(headless->screenText(), before);
+  EXPECT_FALSE(headless->scriptDone());
+}
+
 }  // namespace
