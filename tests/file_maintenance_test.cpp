@@ -1,0 +1,211 @@
+// Attributes, directories and deleting files, through BIOSUTIL and through
+// the DOS services' error codes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include "biosutil.h"
+#include "dos_fixture.h"
+
+namespace {
+
+class FileMaintenanceTest : public DosDriveTest {
+ protected:
+  std::string storedAttribute(const char* name) {
+    char value[16] = {};
+    ssize_t n = ::getxattr((drive / name).c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    return n < 0 ? "" : std::string(value, static_cast<size_t>(n));
+  }
+  bool ownerMayWrite(const char* name) {
+    struct stat status {};
+    return ::stat((drive / name).c_str(), &status) == 0 && (status.st_mode & S_IWUSR);
+  }
+  Text attributesOf(const Text& name) {
+    Text attributes = "unset";
+    int16_t ok = 9;
+    GetFileAttributes(name, attributes, ok);
+    return ok == 1 ? attributes : "failed:" + attributes;
+  }
+};
+
+TEST_F(FileMaintenanceTest, GetFileAttributes) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{"C:\\EMPTY.TXT", "_____A"},
+                                         {"c:\\docs", "____D_"},
+                                         {"C:\\LOCKED.TXT", "R____A"},
+                                         {"C:\\HIDDEN.SYS", "_H___A"},
+                                         {"C:\\SYSTEM.DAT", "__S__A"},
+                                         {"C:\\PLAIN.TXT", "______"},
+                                         {"PROFIL~1", "_H___A"},
+                                         {"C:\\MISSING.TXT", "failed:"},
+                                         {"C:\\*.TXT", "failed:"},
+                                         {"C:\\SECRET.TXT", "failed:"},
+                                         {"C:\\", "failed:"},
+                                         {"", "failed:"}})
+    EXPECT_EQ(attributesOf(c.name), c.text) << c.name;
+}
+
+TEST_F(FileMaintenanceTest, SetFileAttributesReplacesTheFourSettableBits) {
+  int16_t ok = 0;
+  SetFileAttributes("C:\\HIDDEN.SYS", "AR", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(attributesOf("C:\\HIDDEN.SYS"), "R____A");
+  EXPECT_FALSE(ownerMayWrite("HIDDEN.SYS"));
+  EXPECT_EQ(storedAttribute("HIDDEN.SYS"), "0x21");
+
+  // From read-only to hidden and system: the stored bits change although the
+  // file was read-only, and it is writable again.
+  SetFileAttributes("C:\\HIDDEN.SYS", "xHSx", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(attributesOf("C:\\HIDDEN.SYS"), "_HS___");
+  EXPECT_TRUE(ownerMayWrite("HIDDEN.SYS"));
+
+  SetFileAttributes("C:\\LOCKED.TXT", "", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(attributesOf("C:\\LOCKED.TXT"), "______");
+
+  SetFileAttributes("C:\\EMPTY.TXT", "rhsa", ok);  // only capitals count
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(attributesOf("C:\\EMPTY.TXT"), "______");
+
+  // A file that keeps its default bits gets no stored attribute.
+  SetFileAttributes("C:\\ABCDEFGH.TXT", "A", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(storedAttribute("ABCDEFGH.TXT"), "");
+
+  // Directories, labels and what is not there are refused and left alone.
+  for (const char* name : {"C:\\DOCS", "C:\\DRIVE_C", "C:\\MISSING.TXT", "C:\\*.TXT", ""}) {
+    ok = 7;
+    SetFileAttributes(name, "H", ok);
+    EXPECT_EQ(ok, 0) << name;
+  }
+  EXPECT_EQ(attributesOf("C:\\DOCS"), "____D_");
+}
+
+TEST_F(FileMaintenanceTest, TheAttributeServiceRefusesTheVolumeAndDirectoryBits) {
+  for (uint16_t bits : {uint16_t(0x08), uint16_t(0x10), uint16_t(0x31)}) {
+    pc::Registers r = dosCall(0x4301, "C:\\EMPTY.TXT", bits);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, 5);
+  }
+  EXPECT_EQ(attributesOf("C:\\EMPTY.TXT"), "_____A");
+  pc::Registers r = dosCall(0x4302, "C:\\EMPTY.TXT");
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 1);
+}
+
+TEST_F(FileMaintenanceTest, DirectoriesAreMadeChangedAndRemoved) {
+  int16_t ok = 0;
+  MakeDirectory("c:\\new", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(drive / "NEW"));
+  MakeDirectory("C:\\NEW", ok);
+  EXPECT_EQ(ok, 0);  // already there
+
+  ChangeDirectory("c:\\new", ok);
+  EXPECT_EQ(ok, 1);
+  Text path;
+  GetCurrentDirectory(path);
+  EXPECT_EQ(path, "C:\\NEW");
+  RemoveDirectory("C:\\NEW", ok);
+  EXPECT_EQ(ok, 0);  // the current directory
+  ChangeDirectory("..", ok);
+  EXPECT_EQ(ok, 1);
+  RemoveDirectory("NEW", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_FALSE(std::filesystem::exists(drive / "NEW"));
+
+  RemoveDirectory("C:\\DOCS", ok);
+  EXPECT_EQ(ok, 0);  // not empty
+  EXPECT_TRUE(std::filesystem::exists(drive / "docs" / "inner.txt"));
+
+  for (auto* routine : {MakeDirectory, RemoveDirectory, ChangeDirectory, DeleteFile}) {
+    ok = 7;
+    routine("", ok);
+    EXPECT_EQ(ok, 0);
+  }
+}
+
+TEST_F(FileMaintenanceTest, ChangeDirectoryOnAnotherDriveLeavesTheCurrentDrive) {
+  testing_support::TempDir driveD;
+  driveD.makeDirectory("Tools");
+  start({{"DOS_DRIVE_D", driveD.path()}});
+  int16_t ok = 0;
+  ChangeDirectory("d:\\tools", ok);
+  EXPECT_EQ(ok, 1);
+  Text drive, path = "D";
+  GetCurrentDrive(drive);
+  EXPECT_EQ(drive, "C:");
+  GetCurrentDirectory(path);
+  EXPECT_EQ(path, "D:\\TOOLS");
+  ChangeDirectory("D:\\MISSING", ok);
+  EXPECT_EQ(ok, 0);
+  path = "D";
+  GetCurrentDirectory(path);
+  EXPECT_EQ(path, "D:\\TOOLS");
+}
+
+TEST_F(FileMaintenanceTest, DeleteFileRemovesOnlyTheEntryItNames) {
+  int16_t ok = 0;
+  DeleteFile("C:\\README~1.TXT", ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_FALSE(std::filesystem::exists(drive / "readme.txt"));
+  EXPECT_TRUE(std::filesystem::exists(drive / "README.TXT"));
+  for (const char* name : {"C:\\LOCKED.TXT", "C:\\DOCS", "C:\\*.TXT", "C:\\MISSING.TXT", "C:\\SECRET.TXT",
+                           "C:\\OUTSIDE\\SECRET.TXT", "C:\\EMPTY.TXT\\X", "C:\\"}) {
+    ok = 7;
+    DeleteFile(name, ok);
+    EXPECT_EQ(ok, 0) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(drive / "LOCKED.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(drive / "EMPTY.TXT"));
+  EXPECT_TRUE(std::filesystem::is_symlink(drive / "secret.txt"));
+  EXPECT_TRUE(std::filesystem::exists(outside / "secret.txt"));
+}
+
+TEST_F(FileMaintenanceTest, DosErrorCodes) {
+  std::filesystem::create_directory_symlink(outside.path(), drive / "LINK");
+  struct Case {
+    uint16_t ax;
+    const char* name;
+    uint16_t error;
+  };
+  for (const Case& c : std::vector<Case>{{0x4100, "C:\\MISSING.TXT", 2},
+                                         {0x4100, "C:\\NOWHERE\\A.TXT", 3},
+                                         {0x4100, "C:\\LOCKED.TXT", 5},
+                                         {0x4100, "C:\\DOCS", 5},
+                                         {0x4100, "C:\\*.TXT", 2},
+                                         {0x3900, "C:\\DOCS", 5},
+                                         {0x3900, "C:\\NOWHERE\\NEW", 3},
+                                         {0x3900, "C:\\LINK", 5},  // the host name is taken by a link
+                                         {0x3900, "C:\\BAD|NAME", 3},
+                                         {0x3A00, "C:\\DOCS", 5},
+                                         {0x3A00, "C:\\", 16},
+                                         {0x3A00, "C:\\MISSING", 3},
+                                         {0x3A00, "C:\\EMPTY.TXT", 3},
+                                         {0x3B00, "C:\\MISSING", 3},
+                                         {0x3B00, "C:\\EMPTY.TXT", 3},
+                                         {0x3B00, "C:\\OUTSIDE", 3},
+                                         {0x4300, "C:\\MISSING.TXT", 2},
+                                         {0x4300, "C:\\NOWHERE\\A.TXT", 3},
+                                         {0x4301, "C:\\MISSING.TXT", 2}}) {
+    pc::Registers r = dosCall(c.ax, c.name);
+    EXPECT_TRUE(r.carry()) << std::hex << c.ax << " " << c.name;
+    EXPECT_EQ(r.ax, c.error) << std::hex << c.ax << " " << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(drive / "BAD|NAME"));
+  // A directory path deeper than DOS can make current is not made.
+  std::string deep = "C:";
+  for (int i = 0; i < 7; ++i) {
+    deep += "\\ABCDEFGH";
+    ASSERT_FALSE(dosCall(0x3900, deep).carry()) << deep;
+  }
+  pc::Registers r = dosCall(0x3900, deep + "\\TOODEEP");
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 3);
+}
+
+}  // namespace
