@@ -34,9 +34,13 @@ void DosNameTable::update(std::vector<std::string> hostNames) {
   std::sort(hostNames.begin(), hostNames.end());
   std::unordered_set<std::string_view> here(hostNames.begin(), hostNames.end());
 
-  // Plain names of entries that have gone are free again; aliases are not.
+  // Plain names of entries that have gone are free again; aliases are not,
+  // unless an entry now here carries that name as its own.
+  std::unordered_set<std::string> plainHere;
+  for (const std::string& host : hostNames)
+    if (std::optional<std::string> plain = dos_names::plainName(host)) plainHere.insert(std::move(*plain));
   for (auto it = hostByDos_.begin(); it != hostByDos_.end();) {
-    if (!here.count(it->second) && dos_names::plainName(it->second) == it->first) {
+    if (!here.count(it->second) && (plainHere.count(it->first) || dos_names::plainName(it->second) == it->first)) {
       auto bound = dosByHost_.find(it->second);
       if (bound != dosByHost_.end() && bound->second == it->first) dosByHost_.erase(bound);
       it = hostByDos_.erase(it);

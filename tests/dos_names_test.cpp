@@ -148,6 +148,19 @@ TEST(DosNameTable, APlainNameIsFreedWhenItsEntryGoes) {
   EXPECT_EQ(*table.hostName("REPORT.TXT"), "Report.txt");
 }
 
+TEST(DosNameTable, AGoneEntrysAliasGivesWayToAnEntryOfThatName) {
+  DosNameTable table;
+  table.update({"report 1.txt"});
+  ASSERT_EQ(*table.dosName("report 1.txt"), "REPORT~1.TXT");
+  // The aliased entry goes and one named as its alias appears: the name is
+  // the new entry's own, so DOS never finds it absent nor lists it otherwise.
+  table.update({"REPORT~1.TXT"});
+  EXPECT_EQ(namesOf(table)["REPORT~1.TXT"], "REPORT~1.TXT");
+  EXPECT_EQ(*table.hostName("REPORT~1.TXT"), "REPORT~1.TXT");
+  table.update({"REPORT~1.TXT", "report 1.txt"});
+  EXPECT_EQ(namesOf(table)["report 1.txt"], "REPORT~2.TXT");
+}
+
 TEST(DosNameTable, ManyAliasesOfOneStem) {
   std::vector<std::string> hosts;
   for (int i = 0; i < 120; ++i) hosts.push_back("data file " + std::to_string(1000 + i) + ".csv");
