@@ -1,6 +1,7 @@
 // The frame, indicator and key wait shared by the text viewer and the pick list.
 #include "list_window.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/pc.h"

@@ -2,7 +2,6 @@
 // What the text viewer and the pick list share: the frame with its vertical
 // separator, the indicator glyphs and the indicator cell, the key wait and
 // checked access to the caller's list.
-#include <array>
 #include <cstdint>
 
 #include "scrnutil.h"

@@ -52,7 +52,8 @@ class PickList {
 
   // The mark, the item, blanks up to the width, the closing mark.
   Text itemRow(long item, const Text& marks) const {
-    const bool marked = item >= 1 && static_cast<size_t>(item) <= marks.size() && marks[static_cast<size_t>(item - 1)] == '1';
+    const bool marked =
+        item >= 1 && static_cast<size_t>(item) <= marks.size() && marks[static_cast<size_t>(item - 1)] == '1';
     const Text& itemText = Element(items_, item, "pick list item");
     return Text(1, marked ? '>' : ' ') + itemText + text::spaces(width_ - static_cast<long>(itemText.size())) +
            Text(1, marked ? '<' : ' ');
