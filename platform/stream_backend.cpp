@@ -1,6 +1,5 @@
 #include "platform/stream_backend.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/machine.h"
+#include "platform/terminal.h"
 
 namespace pc {
 
@@ -42,11 +42,25 @@ StreamBackend::StreamBackend(int outputFd)
 
 StreamBackend::~StreamBackend() { stop(); }
 
-void StreamBackend::start(Machine&) {}
+// Keys are read from the terminal, without echo, while the program runs. A
+// signal that ends or suspends the program leaves no colour set in the shell;
+// after a resume the current colour is set again.
+void StreamBackend::start(Machine&) {
+  if (colour_) {
+    terminal::setModeSequences("", "\x1b[0m", outputFd_);
+    terminal::setResumeCallback([this] { currentAttribute_ = 0x07; });
+  }
+  terminal::take();
+}
 
 void StreamBackend::stop() {
   if (colour_ && currentAttribute_ != 0x07) setAttribute(0x07);
   writePending();
+  if (colour_) {
+    terminal::setModeSequences("", "", outputFd_);
+    terminal::setResumeCallback(nullptr);
+  }
+  terminal::release();
 }
 
 void StreamBackend::setAttribute(uint8_t attribute) {
@@ -79,12 +93,8 @@ void StreamBackend::writePending() {
 
 void StreamBackend::flush(Machine&) { writePending(); }
 
-void StreamBackend::pollInput(Machine&) {}
+void StreamBackend::pollInput(Machine& machine) { keys_.poll(machine.keyboard()); }
 
-void StreamBackend::idle(Machine& machine) {
-  auto due = machine.clock().nextTickDue();
-  auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
-  ::usleep(static_cast<useconds_t>((wait > 0 ? wait : 1) * 1000));
-}
+void StreamBackend::idle(Machine& machine) { keys_.wait(machine.clock().nextTickDue()); }
 
 }  // namespace pc

@@ -1,10 +1,12 @@
 #pragma once
 // Console output as text on standard output, code page 437 turned into UTF-8;
 // colours as ANSI escape codes only when standard output is a terminal and
-// NO_COLOR is not set (7 on 0 is the terminal's own default colours).
+// NO_COLOR is not set (7 on 0 is the terminal's own default colours). Keys
+// are read from the terminal (standard input) while the program runs.
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/terminal_keys.h"
 
 namespace pc {
 
@@ -32,6 +34,7 @@ class StreamBackend : public Backend {
   bool colour_;
   int currentAttribute_ = 0x07;
   std::string pending_;
+  TerminalKeys keys_;
 };
 
 // The ANSI SGR sequence for a PC attribute (foreground, background 0-7, blink).
