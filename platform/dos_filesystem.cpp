@@ -162,14 +162,4 @@ std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::
   return std::nullopt;
 }
 
-std::optional<std::string> DosFileSystem::dosNameOf(int directoryFd, const std::string& hostName) {
-  struct stat status {};
-  Directory* directory = directoryOf(directoryFd, status);
-  if (!directory) return std::nullopt;
-  if (const std::string* name = directory->names.dosName(hostName)) return *name;
-  refresh(directoryFd, *directory);
-  if (const std::string* name = directory->names.dosName(hostName)) return *name;
-  return std::nullopt;
-}
-
 }  // namespace pc

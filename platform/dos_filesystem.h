@@ -68,10 +68,6 @@ class DosFileSystem {
   // directory; not a link). The directory is read again when it changed.
   std::optional<std::string> hostEntry(int directoryFd, const std::string& dosName);
 
-  // The DOS name of a host entry in an open host directory (reading it when
-  // the entry is not yet named).
-  std::optional<std::string> dosNameOf(int directoryFd, const std::string& hostName);
-
  private:
   struct Directory {
     DosNameTable names;

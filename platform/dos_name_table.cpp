@@ -14,12 +14,16 @@ void DosNameTable::bind(const std::string& hostName, const std::string& dosName)
 
 std::string DosNameTable::newAlias(const std::string& hostName) {
   dos_names::AliasBasis basis = dos_names::aliasBasis(hostName);
-  unsigned limit = 10;
-  for (unsigned digits = 1; digits < dos_names::kMaxBase; ++digits, limit *= 10) {
-    std::string stem = dos_names::aliasName(basis, limit / 10);  // the stem as this digit count cuts it
-    std::string key = stem.substr(0, stem.find('~')) + '\0' + basis.extension + '\0' + std::to_string(digits);
-    unsigned& next = nextNumber_.try_emplace(key, limit / 10).first->second;
-    for (; next < limit; ++next) {
+  unsigned first = 1;
+  for (size_t digits = 1; digits < dos_names::kMaxBase; ++digits, first *= 10) {
+    // The numbers of this many digits share the stem cut to what is left of
+    // the eight characters.
+    std::string key = basis.base.substr(0, dos_names::kMaxBase - 1 - digits);
+    key += '\0';
+    key += basis.extension;
+    key += static_cast<char>('0' + digits);
+    unsigned& next = nextNumber_.try_emplace(std::move(key), first).first->second;
+    for (; next < first * 10; ++next) {
       std::string name = dos_names::aliasName(basis, next);
       if (!hostByDos_.count(name)) {
         ++next;
@@ -33,6 +37,8 @@ std::string DosNameTable::newAlias(const std::string& hostName) {
 void DosNameTable::update(std::vector<std::string> hostNames) {
   std::sort(hostNames.begin(), hostNames.end());
   std::unordered_set<std::string_view> here(hostNames.begin(), hostNames.end());
+  dosByHost_.reserve(dosByHost_.size() + hostNames.size());
+  hostByDos_.reserve(hostByDos_.size() + hostNames.size());
 
   // Plain names of entries that have gone are free again; aliases are not,
   // unless an entry now here carries that name as its own.

@@ -175,6 +175,26 @@ TEST_F(DosLocateTest, ADirectoryTurnedIntoALinkIsNotFollowed) {
   EXPECT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), dos_error::kPathNotFound);
 }
 
+TEST_F(DosLocateTest, HostNamesDosCannotSpellAreReachedByTheirAliases) {
+  drive.write("caf\xc3\xa9 cr\xc3\xa8me.txt", "utf-8");
+  drive.write("new\nline", "control");
+  drive.write("\xff\xfe.bin", "bytes");
+  struct Case {
+    const char* alias;
+    const char* content;
+  };
+  for (const Case& c : std::vector<Case>{{"C:\\CAF_CR~1.TXT", "utf-8"}, {"C:\\NEW_LI~1", "control"}, {"C:\\__~1.BIN", "bytes"}}) {
+    HostLocation at;
+    ASSERT_EQ(fs().locate(c.alias, at), 0) << c.alias;
+    EXPECT_TRUE(at.exists) << c.alias;
+    EXPECT_EQ(contentOf(at), c.content) << c.alias;
+  }
+  // The host's own spelling is no DOS name.
+  HostLocation at;
+  EXPECT_EQ(fs().locate("C:\\new\nline", at), dos_error::kFileNotFound);
+  EXPECT_EQ(fs().locate("C:\\caf\xc3\xa9.txt", at), dos_error::kFileNotFound);
+}
+
 TEST_F(DosLocateTest, TheBuiltInDriveHasNoHostDirectory) {
   HostLocation at;
   ASSERT_EQ(fs().locate("Z:\\PKZIP.EXE", at), 0);
