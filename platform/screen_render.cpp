@@ -1,5 +1,6 @@
 #include "platform/screen_render.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -167,13 +168,17 @@ std::vector<std::string> fill(const std::string& text, size_t width) {
 }  // namespace
 
 std::string tooSmallNotice(int columns, int rows) {
-  const std::string message = "This program shows an 80 × 25 screen; the terminal is " + std::to_string(columns) +
-                              " × " + std::to_string(rows) + ". Enlarge it to go on.";
+  // A size is kept on one line: its blanks are no places to break at.
+  auto sizeText = [](int c, int r) { return std::to_string(c) + "\x01×\x01" + std::to_string(r); };
+  const std::string message = "This program shows an " + sizeText(80, 25) + " screen; the terminal is " +
+                              sizeText(columns, rows) + ". Enlarge it to go on.";
   std::string out = csi("0m") + csi("2J") + csi("?25l");
   if (columns < 1 || rows < 1) return out;
   std::vector<std::string> lines = fill(message, static_cast<size_t>(columns));
-  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(rows); ++i)
+  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(rows); ++i) {
+    std::replace(lines[i].begin(), lines[i].end(), '\x01', ' ');
     out += csi(std::to_string(i + 1) + "H") + lines[i];
+  }
   return out;
 }
 

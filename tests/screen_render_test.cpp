@@ -257,6 +257,7 @@ TEST(ScreenRender, TooSmallNoticeNamesBothSizesAndFitsTheWidth) {
     EXPECT_LE(characters, 40u) << (*it)[2];
   }
   EXPECT_GE(lines, 2);
+  EXPECT_NE(pc::tooSmallNotice(60, 20).find("60 × 20"), std::string::npos) << "a size is never broken";
 
   std::string narrow = pc::tooSmallNotice(8, 2);
   EXPECT_EQ(narrow.find("\x1b[3H"), std::string::npos) << "no line beyond the terminal's rows";
