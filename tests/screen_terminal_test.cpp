@@ -1,0 +1,229 @@
+// The screen backend in a real terminal: a program of the project runs in
+// tmux; the captured pane shows its box, and afterwards the terminal is back
+// in its normal mode.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return output;
+  std::array<char, 4096> chunk;
+  size_t n;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
+  ::pclose(pipe);
+  return output;
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Ends (SIGKILL) every process whose controlling terminal is `tty`, so that
+// none outlives a failed test.
+void endTerminalProcesses(const std::string& tty) {
+  struct stat device {};
+  if (tty.empty() || ::stat(tty.c_str(), &device) != 0) return;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream statFile(entry.path() / "stat");
+    std::string line;
+    std::getline(statFile, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    long parent, group, session, terminal;
+    if (!(fields >> state >> parent >> group >> session >> terminal)) continue;
+    if (terminal == static_cast<long>(device.st_rdev)) ::kill(std::stoi(name), SIGKILL);
+  }
+}
+
+// A tmux server of the test's own, ended with the test.
+class TmuxSession {
+  static inline int servers = 0;
+
+ public:
+  TmuxSession() : socket_("lxorb-screen-" + std::to_string(::getpid()) + "-" + std::to_string(++servers)) {}
+  ~TmuxSession() {
+    endTerminalProcesses(format("pane_tty"));
+    tmux("kill-server");
+  }
+
+  const std::string& socketName() const { return socket_; }
+  static bool available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+  std::string tmux(const std::string& arguments) const {
+    return run("tmux -L " + socket_ + " -f /dev/null " + arguments);
+  }
+  void start(const std::string& command, int columns, int rows) {
+    tmux("new-session -d -s test -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+         quoted(command));
+  }
+  std::vector<std::string> pane() const {
+    std::vector<std::string> lines;
+    std::istringstream in(tmux("capture-pane -p -t test"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string format(const std::string& variable) const {
+    std::string value = tmux("display-message -p -t test " + quoted("#{" + variable + "}"));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  // Waits, at most 10 seconds, until a format variable has the value.
+  bool waitForFormat(const std::string& variable, const std::string& value) const {
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+      if (format(variable) == value) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  // Waits, at most 10 seconds, until the pane shows `text`.
+  bool waitFor(const std::string& text) const {
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+      for (const auto& line : pane())
+        if (line.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Waits, at most 10 seconds, for a file to appear.
+bool waitForFile(const std::filesystem::path& path) {
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+std::string repeat(const std::string& glyph, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += glyph;
+  return out;
+}
+
+// The part of a pane line from a column (1-based) on, counted in characters.
+std::string fromColumn(const std::string& utf8, int column) {
+  int seen = 1;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == column) return utf8.substr(i);
+  }
+  return "";
+}
+
+class ScreenTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // A script that runs the demo, then writes its exit status and the
+  // terminal's mode to the result file.
+  std::string demoCommand() const {
+    const std::filesystem::path script = dir.path() / "demo.sh";
+    const std::string result = (dir.path() / "result").string();
+    std::ofstream(script) << "'" LXORB_BINARY_DIR "/box_demo'\n"
+                          << "echo \"exit=$?\" > '" << result << ".tmp'\n"
+                          << "stty -a >> '" << result << ".tmp'\n"
+                          << "mv '" << result << ".tmp' '" << result << "'\n"
+                          << "exec sleep 60\n";
+    return "sh " + script.string();
+  }
+  testing_support::TempDir dir;
+  TmuxSession session;
+};
+
+TEST_F(ScreenTerminalTest, BoxDemoShowsItsFrameAndGivesTheTerminalBack) {
+  session.start(demoCommand(), 100, 30);
+  ASSERT_TRUE(session.waitFor("Press any key")) << session.tmux("capture-pane -p -t test");
+  std::vector<std::string> lines = session.pane();
+  ASSERT_GE(lines.size(), 17u);
+  EXPECT_EQ(fromColumn(lines[5], 20).substr(0, std::string("╔══ Box demo ").size()), "╔══ Box demo ");
+  EXPECT_EQ(fromColumn(lines[5], 20), "╔══ Box demo " + repeat("═", 27) + "╗");
+  EXPECT_EQ(fromColumn(lines[6], 20).substr(0, 3), "║");
+  EXPECT_EQ(fromColumn(lines[8], 20), "╠" + repeat("═", 39) + "╣");
+  EXPECT_EQ(fromColumn(lines[15], 20), "╚" + repeat("═", 39) + "╝");
+  EXPECT_EQ(session.format("alternate_on"), "1");
+  EXPECT_EQ(session.format("cursor_flag"), "0");
+
+  session.tmux("send-keys -t test x");
+  ASSERT_TRUE(waitForFile(dir.path() / "result")) << session.tmux("capture-pane -p -t test");
+  std::string result = readFile(dir.path() / "result");
+  EXPECT_NE(result.find("exit=0"), std::string::npos) << result;
+  EXPECT_NE(result.find(" icanon"), std::string::npos) << result;
+  EXPECT_NE(result.find(" echo "), std::string::npos) << result;
+  EXPECT_EQ(result.find("-icanon"), std::string::npos) << result;
+  EXPECT_EQ(session.format("alternate_on"), "0");
+  EXPECT_EQ(session.format("cursor_flag"), "1");
+  for (const auto& line : session.pane()) EXPECT_EQ(line.find("╔"), std::string::npos) << "the box went with the screen";
+}
+
+TEST_F(ScreenTerminalTest, TooSmallTerminalShowsANoticeUntilItIsEnlarged) {
+  session.start(demoCommand(), 60, 20);
+  ASSERT_TRUE(session.waitFor("Enlarge")) << session.tmux("capture-pane -p -t test");
+  std::string shown;
+  for (const auto& line : session.pane()) shown += line + "\n";
+  EXPECT_NE(shown.find("60 × 20"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("╔"), std::string::npos) << shown;
+
+  session.tmux("resize-window -t test -x 90 -y 28");
+  ASSERT_TRUE(session.waitFor("Box demo")) << session.tmux("capture-pane -p -t test");
+  for (const auto& line : session.pane()) EXPECT_EQ(line.find("Enlarge"), std::string::npos) << line;
+  session.tmux("send-keys -t test x");
+  ASSERT_TRUE(waitForFile(dir.path() / "result"));
+  EXPECT_NE(readFile(dir.path() / "result").find("exit=0"), std::string::npos);
+}
+
+TEST_F(ScreenTerminalTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
+  // An interactive shell with job control runs the demo as its job, as a user does.
+  session.start("sh -i", 100, 30);
+  session.tmux("send-keys -t test " + quoted(LXORB_BINARY_DIR "/box_demo") + " Enter");
+  ASSERT_TRUE(session.waitFor("Press any key"));
+  session.tmux("send-keys -t test C-z");
+  ASSERT_TRUE(session.waitForFormat("alternate_on", "0")) << "suspended, the normal screen is back";
+  EXPECT_EQ(session.format("cursor_flag"), "1");
+
+  session.tmux("send-keys -t test fg Enter");
+  ASSERT_TRUE(session.waitForFormat("alternate_on", "1"));
+  ASSERT_TRUE(session.waitFor("Press any key")) << "the whole screen is drawn again";
+  bool frame = false;
+  for (const auto& line : session.pane()) frame |= line.find("╚" + repeat("═", 39) + "╝") != std::string::npos;
+  EXPECT_TRUE(frame);
+
+  session.tmux("send-keys -t test x");
+  ASSERT_TRUE(session.waitForFormat("alternate_on", "0"));
+  session.tmux("send-keys -t test " + quoted("echo status=$?") + " Enter");
+  EXPECT_TRUE(session.waitFor("status=0")) << session.tmux("capture-pane -p -t test");
+}
+
+}  // namespace
