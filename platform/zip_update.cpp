@@ -249,10 +249,13 @@ Outcome ArchiveUpdate::open(int directoryFd, const std::string& name) {
   if (!state_->archive) {
     zip_source_free(source);
     int code = zip_error_code_zip(&error);
-    Outcome out = code == ZIP_ER_NOZIP     ? Outcome::failure(Problem::NotAnArchive, zip_error_strerror(&error))
-                  : code == ZIP_ER_INCONS  ? Outcome::failure(Problem::Inconsistent, zip_error_strerror(&error))
-                  : code == ZIP_ER_MULTIDISK ? Outcome::failure(Problem::Inconsistent, zip_error_strerror(&error))
-                                             : fromZipError(&error, Problem::CannotOpen);
+    // Only a failed read or a lack of memory means it cannot be opened;
+    // whatever else libzip finds wrong (a header running past the end, sizes
+    // that promise a ZIP64 field that is not there, ...) is damage.
+    bool unreadable = code == ZIP_ER_READ || code == ZIP_ER_MEMORY || code == ZIP_ER_OPEN;
+    Outcome out = code == ZIP_ER_NOZIP ? Outcome::failure(Problem::NotAnArchive, zip_error_strerror(&error))
+                  : unreadable         ? fromZipError(&error, Problem::CannotOpen)
+                                       : Outcome::failure(Problem::Inconsistent, zip_error_strerror(&error));
     zip_error_fini(&error);
     return out;
   }

@@ -193,6 +193,10 @@ TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
 
   std::string localNameChanged = good;  // the local header disagrees with the central directory
   localNameChanged[30] = 'X';
+  std::string localNameTooLong = good;  // the local header's name runs past the end of the file
+  localNameTooLong[27] = '\xff';
+  std::string missingZip64 = good;  // sizes that call for a ZIP64 field the entry does not have
+  missingZip64.replace(good.find("PK\x01\x02") + 20, 4, "\xff\xff\xff\xff");
   struct Case {
     const char* what;
     std::string bytes;
@@ -201,6 +205,8 @@ TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
       {"not an archive at all", "just some text, no archive\n", {Problem::NotAnArchive}},
       {"the end cut off", good.substr(0, good.size() - 10), {Problem::NotAnArchive, Problem::Inconsistent}},
       {"a local header that disagrees", localNameChanged, {Problem::Inconsistent}},
+      {"a local header that runs past the end", localNameTooLong, {Problem::Inconsistent}},
+      {"a ZIP64 field missing", missingZip64, {Problem::Inconsistent}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
