@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets (clang, with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for a bounded time:
 #   fuzz.sh [seconds per target] [target...]
-# New inputs that add coverage are merged into the seed corpus in fuzz/corpus.
+# New inputs that reach code the seed corpus in fuzz/corpus does not are merged
+# into it (by edges only, so it stays small); a failing input is kept in
+# build-fuzz/artifacts.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
@@ -13,12 +15,15 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for source in "$root"/fuzz/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
+artifacts="$root/build-fuzz/artifacts"
+mkdir -p "$artifacts"
 for name in "${targets[@]}"; do
   corpus="$root/fuzz/corpus/$name"
   scratch=$(mktemp -d)
   echo "== $name: ${seconds}s"
-  "$root/build-fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 "$scratch" "$corpus" 2>&1 |
-    grep -E '^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY)' || true
-  "$root/build-fuzz/fuzz_$name" -merge=1 "$corpus" "$scratch" >/dev/null 2>&1 || true
+  "$root/build-fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
+    "$scratch" "$corpus" 2>&1 |
+    grep -E '^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY|artifact_prefix)' || true
+  "$root/build-fuzz/fuzz_$name" -merge=1 -use_counters=0 "$corpus" "$scratch" >/dev/null 2>&1 || true
   rm -rf "$scratch"
 done
