@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -247,14 +246,19 @@ TEST(ScreenRender, TooSmallNoticeNamesBothSizesAndFitsTheWidth) {
   std::string notice = pc::tooSmallNotice(40, 12);
   EXPECT_NE(notice.find("80 × 25"), std::string::npos);
   EXPECT_NE(notice.find("40 × 12"), std::string::npos);
-  // Every line starts with its own move and holds at most 40 characters.
-  const std::regex line("\x1b\\[(\\d+)H([^\x1b]*)");
+  // Every line starts with its own move to the next row and holds at most
+  // 40 characters.
   int lines = 0;
-  for (auto it = std::sregex_iterator(notice.begin(), notice.end(), line); it != std::sregex_iterator(); ++it) {
-    EXPECT_EQ(std::stoi((*it)[1]), ++lines);
+  for (size_t at = notice.find("H", notice.find("\x1b[1H")); at != std::string::npos;) {
+    size_t next = notice.find("\x1b[", at);
+    std::string line = notice.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
     size_t characters = 0;
-    for (char c : (*it)[2].str()) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    EXPECT_LE(characters, 40u) << (*it)[2];
+    for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(characters, 40u) << line;
+    ++lines;
+    if (next == std::string::npos) break;
+    EXPECT_EQ(notice.substr(next, 2 + std::to_string(lines + 1).size() + 1), "\x1b[" + std::to_string(lines + 1) + "H");
+    at = notice.find("H", next);
   }
   EXPECT_GE(lines, 2);
   EXPECT_NE(pc::tooSmallNotice(60, 20).find("60 × 20"), std::string::npos) << "a size is never broken";
