@@ -1,3 +1,117 @@
-#include "driver.h"
+// The per-file run: the target directory is read into the file table once,
+// and every row that is a non-empty file whose name holds neither the
+// program's own name nor "ZIP" is handed to the archiver through the command
+// processor, one archive per file. Esc stops between two files.
+#include <string>
 
-void runArchiving(const Target&) {}
+#include "biosutil.h"
+#include "driver.h"
+#include "platform/pc.h"
+#include "platform/placement.h"
+
+namespace {
+
+constexpr int kYellow = 14, kWhite = 7, kBlack = 0;
+constexpr int kEsc = 27;
+constexpr size_t kMaxArchiverCommand = 124;
+constexpr uint16_t kEnvironmentSize = 0x8000;  // the most an environment block can hold
+
+void printLine(const Text& line) { pc::console::print(line, true); }
+
+// The command processor: the text behind the first environment string that
+// begins with exactly "COMSPEC=", else "\COMMAND.COM".
+Text commandProcessor() {
+  int16_t dos = 0x21;
+  DosRegs regs;
+  regs.ax = 0x6200;
+  CallInterrupt(dos, regs, regs);
+  uint16_t psp = static_cast<uint16_t>(regs.bx);
+  uint16_t environment = pc::peekWord(psp, 0x2C);
+  const Text key = "COMSPEC=";
+  uint16_t offset = 0;
+  while (offset < kEnvironmentSize) {
+    Text entry;
+    for (char c; offset < kEnvironmentSize && (c = static_cast<char>(pc::peek(environment, offset))) != '\0'; ++offset)
+      entry += c;
+    ++offset;
+    if (entry.empty()) break;
+    if (entry.compare(0, key.size(), key) == 0) return entry.substr(key.size());
+  }
+  return "\\COMMAND.COM";
+}
+
+// Runs a command line through the command processor with the driver's own
+// environment and waits for it to end. A command processor that cannot be
+// started is an error stop: for lack of memory on DOS error 8, else for an
+// invalid argument.
+void runThroughCommandProcessor(const Text& program, const Text& command) {
+  Text tail = "/C " + command;
+  Text tailBlock = text::byteChar(static_cast<int>(tail.size())) + tail + "\r";
+  pc::Placement name(program + '\0');
+  pc::Placement tailText(tailBlock);
+  // Environment segment 0 (the caller's), the tail's offset and segment, no FCBs.
+  Text block(14, '\0');
+  block[2] = text::byteChar(tailText.offset() & 0xFF);
+  block[3] = text::byteChar(tailText.offset() >> 8);
+  block[4] = text::byteChar(tailText.segment() & 0xFF);
+  block[5] = text::byteChar(tailText.segment() >> 8);
+  pc::Placement parameters(block);
+
+  DosRegsX regs;
+  regs.ax = 0x4B00;
+  regs.dx = static_cast<int16_t>(name.offset());
+  regs.ds = static_cast<int16_t>(name.segment());
+  regs.bx = static_cast<int16_t>(parameters.offset());
+  regs.es = static_cast<int16_t>(parameters.segment());
+  int16_t dos = 0x21;
+  CallInterruptX(dos, regs, regs);
+  if ((regs.flags & 1) == 0) return;
+  int error = static_cast<uint16_t>(regs.ax);
+  Text where = "starting the command processor " + program + " (DOS error " + std::to_string(error) + ")";
+  pc::errorStop(error == 8 ? pc::StopKind::OutOfMemory : pc::StopKind::InvalidArgument, where);
+}
+
+}  // namespace
+
+void runArchiving(const Target& target) {
+  FileTable fileTable(255);
+  int16_t entryCount = 0;
+  Text searchSpec = target.searchSpec;
+  ScanDirectory(searchSpec, fileTable, "DAN", entryCount);
+  float processedCount = 0;
+
+  const int16_t lastRow = entryCount;
+  for (int16_t row = 1; row <= lastRow; ++row) {
+    Text key = pc::pollKey();
+    if (key.size() == 1 && text::code(key[0]) == kEsc) {
+      printLine("");
+      printLine("User Aborted Process");
+      break;
+    }
+    const Text& name = fileTable.cell(row, 0);
+    if (text::contains(name, "LX_ORB") || text::contains(name, "ZIP")) continue;
+    if (text::value(fileTable.cell(row, 3)) == 0) continue;
+
+    printLine("");
+    pc::console::setColours(kYellow, kBlack);
+    printLine("Processing file " + name + " (Hit ESC to abort) ");
+    pc::console::setColours(kWhite, kBlack);
+
+    long dot = text::find(name, ".");
+    Text baseName = dot == 0 ? name : text::left(name, dot - 1);
+    Text directory = target.drivePart + target.dirPart;
+    Text archiverCommand = "pkzip " + directory + baseName + " " + directory + name;
+    if (archiverCommand.size() > kMaxArchiverCommand)
+      pc::errorStop(pc::StopKind::InvalidArgument, "command line for the command processor longer than 124 characters");
+    runThroughCommandProcessor(commandProcessor(), archiverCommand);
+    processedCount += 1;
+  }
+
+  pc::console::setColours(kYellow, kBlack);
+  printLine("");
+  if (fileTable.entriesLeftOut > 0)
+    printLine(std::to_string(fileTable.entriesLeftOut) + " more matching entries were left out: one run takes at most " +
+              std::to_string(fileTable.highestRow()));
+  printLine(text::signedDigits(static_cast<long>(processedCount)) + " files processed");
+  pc::console::setColours(kWhite, kBlack);
+}

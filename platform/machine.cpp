@@ -130,14 +130,23 @@ void Machine::idle() {
 }
 
 std::string Machine::pollKey() {
+  // A program that polls between pieces of work (the archiving run polls once
+  // per row of its table, 255 at most) is not waiting; one that waits polls
+  // in a loop, so on the host's clock a poll sleeps only once that many have
+  // found nothing in a row. On the virtual clock, where time moves only while
+  // the program sleeps, every quiet poll after the first does.
+  constexpr uint32_t kQuietPollsBeforeSleeping = 256;
   backend_->pollInput(*this);
   if (keyboard_.empty()) {
-    if (waitingAgain())
+    bool again = waitingAgain();
+    quietPolls_ = again ? quietPolls_ + 1 : 0;
+    if (again && (clock_.mode() == Clock::Mode::Virtual || quietPolls_ >= kQuietPollsBeforeSleeping))
       idle();
     else
       backend_->flush(*this);
   } else {
     lastWaitActivity_ = ~0ull;
+    quietPolls_ = 0;
   }
   return keyboard_.take();
 }

@@ -61,7 +61,8 @@ class Machine {
 
   // A key poll: empty, one character, or code 0 and a scan code. A poll that
   // finds nothing right after another wait with no activity between them
-  // sleeps until input arrives or the next tick is due.
+  // sleeps until input arrives or the next tick is due; on the host's clock
+  // only once 256 polls in a row have found nothing.
   std::string pollKey();
   // Seconds since midnight; a read that finds the same tick as the wait before
   // it, with no activity between, sleeps until the next tick.
@@ -98,6 +99,7 @@ class Machine {
   uint64_t statusPortReads_ = 0;
   uint64_t activity_ = 0;
   uint64_t lastWaitActivity_ = ~0ull;
+  uint32_t quietPolls_ = 0;  // key polls in a row that found nothing, with nothing else done
   uint32_t lastTimerTicks_ = ~0u;
   Machine* previous_ = nullptr;
 };

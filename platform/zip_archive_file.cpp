@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/exit_cleanup.h"
+
 namespace pc::zip {
 
 namespace {
@@ -33,6 +35,14 @@ int renameNoReplace(int directory, const std::string& from, const std::string& t
   if (::linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) return -1;
   ::unlinkat(directory, from.c_str(), 0);
   return 0;
+}
+
+// Where an open directory is on the host now, for the cleanup that removes the
+// temporary file should a signal end the program while it is being written.
+std::filesystem::path hostPathOf(int directory) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(directory), error);
+  return error ? std::filesystem::path() : path;
 }
 
 }  // namespace
@@ -143,6 +153,11 @@ zip_int64_t ArchiveFile::beginWrite() {
     if (fd < 0) return fail(ZIP_ER_TMPOPEN, errno);
     temporary_.reset(fd);
     temporaryName_ = candidate;
+    std::filesystem::path directoryPath = hostPathOf(directory_.get());
+    if (!directoryPath.empty()) {
+      cleanupPath_ = directoryPath / temporaryName_;
+      if (!addTemporaryFile(cleanupPath_)) cleanupPath_.clear();
+    }
     writePosition_ = writtenSize_ = 0;
     if (existing_) {
       // The new archive keeps the old one's permissions and, where allowed, its owner.
@@ -193,6 +208,7 @@ zip_int64_t ArchiveFile::commitWrite() {
     return fail(ZIP_ER_RENAME, error);
   }
   temporaryName_.clear();
+  forgetCleanup();
   if (replacing) ::fsync(directory_.get());
   return 0;
 }
@@ -203,6 +219,13 @@ void ArchiveFile::discardTemporary() {
     ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
     temporaryName_.clear();
   }
+  forgetCleanup();
+}
+
+void ArchiveFile::forgetCleanup() {
+  if (cleanupPath_.empty()) return;
+  removeTemporaryFile(cleanupPath_);
+  cleanupPath_.clear();
 }
 
 }  // namespace pc::zip

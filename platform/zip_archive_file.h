@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -33,6 +34,7 @@ class ArchiveFile {
   zip_int64_t write(const void* data, zip_uint64_t length);
   zip_int64_t commitWrite();
   void discardTemporary();
+  void forgetCleanup();
   zip_int64_t fail(int zipError, int systemError);
 
   UniqueFd directory_;
@@ -42,6 +44,7 @@ class ArchiveFile {
   uint64_t readPosition_ = 0;
   UniqueFd temporary_;
   std::string temporaryName_;
+  std::filesystem::path cleanupPath_;  // registered for removal should a signal end the program
   uint64_t writePosition_ = 0;
   uint64_t writtenSize_ = 0;
   zip_error_t error_;

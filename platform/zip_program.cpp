@@ -270,7 +270,7 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
     return exitCodeFor(written.problem);
   }
   if (reports.empty()) {
-    if (!cannotOpen) say(machine, "PKZIP: nothing to add to " + archive.dosPath);
+    if (lines.empty()) say(machine, "PKZIP: nothing to add to " + archive.dosPath);
     return cannotOpen ? exit_code::kCannotOpen : exit_code::kNothingToAdd;
   }
   return cannotOpen ? exit_code::kCannotOpen : exit_code::kDone;

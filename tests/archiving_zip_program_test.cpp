@@ -92,7 +92,7 @@ TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
   EXPECT_EQ(entryNames("ALL.ZIP"), (std::set<std::string>{"a.txt", "b.txt", "c.dat"}));
   EXPECT_EQ(said(), "  a.txt  replaced, stored, 1 bytes\n  b.txt  replaced, stored, 1 bytes\n  c.dat  added, stored, 1 bytes\n");
   EXPECT_EQ(pkzip("ALL ALL.ZIP"), 12);
-  EXPECT_EQ(said(), "  ALL.ZIP  is the archive itself; not added\nPKZIP: nothing to add to C:\\ALL.ZIP\n");
+  EXPECT_EQ(said(), "  ALL.ZIP  is the archive itself; not added\n");
 }
 
 TEST_F(ZipProgramTest, EndsWithTheClassicExitCodes) {
@@ -107,8 +107,8 @@ TEST_F(ZipProgramTest, EndsWithTheClassicExitCodes) {
       {"", 16, "Usage: PKZIP zipfile file...\n"},
       {"   ", 16, "Usage: PKZIP zipfile file...\n"},
       {"OUT", 12, "PKZIP: nothing to add to C:\\OUT.ZIP\n"},
-      {"OUT MISSING.TXT", 12, "  MISSING.TXT  not found\nPKZIP: nothing to add to C:\\OUT.ZIP\n"},
-      {"OUT *.NONE", 12, "  *.NONE  no file matches\nPKZIP: nothing to add to C:\\OUT.ZIP\n"},
+      {"OUT MISSING.TXT", 12, "  MISSING.TXT  not found\n"},
+      {"OUT *.NONE", 12, "  *.NONE  no file matches\n"},
       {"OUT FOLDER", 18, "  folder  cannot be read: not a regular file\n"},
       {"Q:\\OUT IN.TXT", 16, "PKZIP: Q:\\OUT.ZIP: invalid drive\n"},
       {"C:\\NODIR\\OUT IN.TXT", 16, "PKZIP: C:\\NODIR\\OUT.ZIP: path not found\n"},

@@ -1,0 +1,100 @@
+// The per-file run on the headless PC: the Esc poll, one key per row, the
+// colours of its lines and the error stops of a command processor that
+// cannot be started.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "driver.h"
+#include "pc_fixture.h"
+#include "platform/dos_exec.h"
+
+namespace {
+
+const std::string kHead =
+    "LX_ORB  -  puts each matching file into a ZIP archive of its own\n"
+    "Each archive is named after its file and made beside it; Esc stops between two files.\n"
+    "Processing specified directory\n";
+
+std::string progress(const std::string& nameCell) { return "\nProcessing file " + nameCell + " (Hit ESC to abort) \n"; }
+
+class ArchivingDriverTest : public PcTest {
+ protected:
+  void SetUp() override {
+    PcTest::SetUp();
+    for (const char* name : {"A.TXT", "AZIP.TXT", "B.TXT", "C.TXT"}) drive.write(name, "some text\n");
+  }
+
+  std::string runWith(const std::string& keys, std::map<std::string, std::string> environment = {}) {
+    start(std::move(environment), " *.TXT");
+    headless->type(keys);
+    EXPECT_EQ(runDriver(), 0);
+    return headless->transcript();
+  }
+
+  std::set<std::string> archives() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive.path()))
+      if (entry.path().extension() == ".ZIP") names.insert(entry.path().filename());
+    return names;
+  }
+};
+
+TEST_F(ArchivingDriverTest, EscWaitingAtTheFirstRowStopsBeforeAnyFile) {
+  EXPECT_EQ(runWith("\x1b"), kHead + "\nUser Aborted Process\n\n 0 files processed\n");
+  EXPECT_TRUE(archives().empty());
+}
+
+TEST_F(ArchivingDriverTest, EscBehindOtherKeysIsSeenOnlyWhenItsTurnComes) {
+  // Row 1 reads "x" and is archived, row 2 reads "y" and is left out for its
+  // name, row 3 reads Esc.
+  EXPECT_EQ(runWith("xy\x1b"), kHead + progress("A.TXT       ") + "  A.TXT  added, stored, 10 bytes\n" +
+                                   "\nUser Aborted Process\n\n 1 files processed\n");
+  EXPECT_EQ(archives(), std::set<std::string>{"A.ZIP"});
+
+  start({}, " *.TXT");
+  headless->type(pc::Key{0, 0x3B});  // an extended key (F1) is no Esc
+  headless->type(pc::Key{0, 0x01});
+  EXPECT_EQ(runDriver(), 0);
+  EXPECT_NE(headless->transcript().find(" 3 files processed\n"), std::string::npos) << headless->transcript();
+}
+
+TEST_F(ArchivingDriverTest, ProgressAndCountLinesAreYellowTheArchiversLinesAreNot) {
+  runWith("");
+  std::vector<std::pair<std::string, uint8_t>> lines;
+  for (const auto& segment : headless->segments())
+    if (segment.text != "\n") lines.emplace_back(segment.text, segment.attribute);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[3], std::make_pair(std::string("Processing file A.TXT        (Hit ESC to abort) "), uint8_t{0x0E}));
+  EXPECT_EQ(lines[4], std::make_pair(std::string("  A.TXT  added, stored, 10 bytes"), uint8_t{0x07}));
+  EXPECT_EQ(lines.back(), std::make_pair(std::string(" 3 files processed"), uint8_t{0x0E}));
+  EXPECT_EQ(machine->console().foreground(), 7);
+  EXPECT_EQ(machine->console().background(), 0);
+}
+
+TEST_F(ArchivingDriverTest, ACommandProcessorThatCannotStartIsAnErrorStopOfItsKind) {
+  struct Case {
+    const char* comspec;
+    bool nestedTooDeep;
+    pc::StopKind kind;
+  } cases[] = {
+      {"Z:\\COMMAND.COM", true, pc::StopKind::OutOfMemory},  // DOS error 8
+      {"C:\\MISSING.COM", false, pc::StopKind::InvalidArgument},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comspec);
+    start({{"COMSPEC", c.comspec}}, " *.TXT");
+    if (c.nestedTooDeep) machine->dos().programDepth = pc::kMaxProgramNesting;
+    try {
+      runDriver();
+      ADD_FAILURE() << "no error stop";
+    } catch (const pc::ErrorStop& stop) {
+      EXPECT_EQ(stop.kind(), c.kind);
+    }
+    EXPECT_EQ(headless->transcript(), kHead + progress("A.TXT       ")) << "the file is not counted, no summary";
+  }
+  EXPECT_TRUE(archives().empty());
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The batch archiving run end to end: the built lx_orb on real directories,
+// its output byte for byte, the archives checked with unzip and Python's
+// zipfile, and the faults a run must live through.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <random>
+#include <set>
+#include <string>
+
+#include "program_run.h"
+#include "temp_dir.h"
+#include "zip_readers.h"
+
+namespace {
+
+using testing_support::ProgramOptions;
+using testing_support::ProgramResult;
+using testing_support::readWithPython;
+using testing_support::runLxOrb;
+using testing_support::TempDir;
+
+const std::string kHead =
+    "LX_ORB  -  puts each matching file into a ZIP archive of its own\n"
+    "Each archive is named after its file and made beside it; Esc stops between two files.\n"
+    "Processing specified directory\n";
+
+std::string randomBytes(size_t count, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string out(count, '\0');
+  for (char& c : out) c = static_cast<char>(generator());
+  return out;
+}
+
+std::string text(size_t count) {
+  std::string out;
+  for (int line = 0; out.size() < count; ++line) out += "line " + std::to_string(line) + " of some notes\n";
+  out.resize(count);
+  return out;
+}
+
+std::string progress(const std::string& nameCell) { return "\nProcessing file " + nameCell + " (Hit ESC to abort) \n"; }
+
+constexpr time_t kFileTime = 1'600'000'000;  // 2020-09-13, an even second
+
+void setTime(const std::filesystem::path& file) {
+  struct timespec times[2] = {{kFileTime, 0}, {kFileTime, 0}};
+  ::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+class ArchivingRunTest : public ::testing::Test {
+ protected:
+  ProgramResult run(const std::string& argument, ProgramOptions options = {}) {
+    options.directory = dir.path();
+    options.arguments = {argument};
+    return runLxOrb(options);
+  }
+
+  std::set<std::string> hostNames(const std::string& sub = "") const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / sub)) names.insert(entry.path().filename());
+    return names;
+  }
+
+  // The archive holds exactly this file, and unzip restores it with its time.
+  void expectArchiveOf(const std::string& archive, const std::string& hostName) {
+    SCOPED_TRACE(archive);
+    std::string output;
+    EXPECT_TRUE(testing_support::unzipTests(dir / archive, &output)) << output;
+    auto entries = readWithPython(dir / archive);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, hostName);
+    TempDir out;
+    auto extracted = testing_support::runShell("unzip -q -o " + testing_support::shellQuote((dir / archive).string()) +
+                                               " -d " + testing_support::shellQuote(out.path().string()));
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
+    EXPECT_EQ(TempDir::read(out / hostName), TempDir::read(dir / hostName)) << "byte-identical";
+    struct stat original {}, restored {};
+    ASSERT_EQ(::stat((dir / hostName).c_str(), &original), 0);
+    ASSERT_EQ(::stat((out / hostName).c_str(), &restored), 0);
+    EXPECT_EQ(restored.st_mtime, original.st_mtime);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ArchivingRunTest, ArchivesEachQualifyingFileIntoAnArchiveOfItsOwn) {
+  dir.write("REPORT.TXT", "Quarterly report\n");
+  dir.write("notes.txt", text(3000));
+  dir.write("README", "read me\n");
+  dir.write("Holiday Photo.jpg", randomBytes(2000, 3));
+  dir.write("EMPTY.DAT", "");                 // empty: left out
+  dir.write("UNZIP.EXE", "x");                // names with ZIP or LX_ORB: left out
+  dir.write("zipcode.dat", "x");
+  dir.write("LX_ORB.EXE", "x");
+  dir.write("OLD.ZIP", "not even an archive");
+  dir.makeDirectory("SUB");                   // a directory: left out
+  for (const char* name : {"REPORT.TXT", "notes.txt", "README", "Holiday Photo.jpg"}) setTime(dir / name);
+
+  ProgramResult first = run("*.*");
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  auto notes = readWithPython(dir / "notes.zip");
+  ASSERT_EQ(notes.size(), 1u) << first.output;
+  EXPECT_EQ(first.output, kHead +                                                              //
+                              progress("HOLIDA~1.JPG") + "  Holiday Photo.jpg  added, stored, 2000 bytes\n" +  //
+                              progress("NOTES.TXT   ") + "  notes.txt  added, deflated, 3000 -> " +
+                              std::to_string(notes[0].compressedSize) + " bytes\n" +       //
+                              progress("README      ") + "  README  added, stored, 8 bytes\n" +  //
+                              progress("REPORT.TXT  ") + "  REPORT.TXT  added, stored, 17 bytes\n" +
+                              "\n 4 files processed\n");
+  expectArchiveOf("REPORT.ZIP", "REPORT.TXT");
+  expectArchiveOf("notes.zip", "notes.txt");
+  expectArchiveOf("README.ZIP", "README");
+  expectArchiveOf("Holiday Photo.zip", "Holiday Photo.jpg");
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"EMPTY.DAT", "Holiday Photo.jpg", "Holiday Photo.zip", "LX_ORB.EXE",
+                                                "OLD.ZIP", "README", "README.ZIP", "REPORT.TXT", "REPORT.ZIP", "SUB",
+                                                "UNZIP.EXE", "notes.txt", "notes.zip", "zipcode.dat"}));
+  EXPECT_EQ(TempDir::read(dir / "OLD.ZIP"), "not even an archive");
+
+  // A second run replaces each entry instead of adding another.
+  dir.write("REPORT.TXT", "Quarterly report, revised\n");
+  ProgramResult second = run("*.*");
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_NE(second.output.find("  REPORT.TXT  replaced, stored, 26 bytes\n"), std::string::npos) << second.output;
+  EXPECT_NE(second.output.find("\n 4 files processed\n"), std::string::npos);
+  auto report = readWithPython(dir / "REPORT.ZIP");
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0].content, "Quarterly report, revised\n");
+  EXPECT_EQ(hostNames().size(), 14u) << "no second archive for any file";
+}
+
+TEST_F(ArchivingRunTest, FindsNothingToDo) {
+  dir.write("LETTER.DOC", "x");
+  dir.makeDirectory("EMPTY");
+  struct Case {
+    const char* argument;
+  } cases[] = {{"\\EMPTY\\*.*"}, {"*.NONE"}, {"\\NOWHERE\\*.*"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ProgramResult result = run(c.argument);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, kHead + "\n 0 files processed\n");
+  }
+}
+
+TEST_F(ArchivingRunTest, ACommandLineLongerThan124CharactersEndsTheRun) {
+  // Six levels of eight-character names: the command for the command
+  // processor holds the 55-character directory twice.
+  std::string dosDirectory, hostDirectory;
+  for (char level = 'A'; level < 'G'; ++level) {
+    dosDirectory += "\\" + std::string(8, level);
+    hostDirectory += (hostDirectory.empty() ? "" : "/") + std::string(8, level);
+  }
+  dir.write(hostDirectory + "/REPORT.TXT", "x");
+  dir.write(hostDirectory + "/SECOND.TXT", "y");
+  ProgramResult result = run(dosDirectory + "\\*.TXT");
+  EXPECT_EQ(result.exitCode, 70) << result.output;
+  EXPECT_EQ(result.output, kHead + progress("REPORT.TXT  ") +
+                               "lx_orb: Error stop: invalid argument (command line for the command processor longer "
+                               "than 124 characters)\n");
+  EXPECT_EQ(hostNames(hostDirectory), (std::set<std::string>{"REPORT.TXT", "SECOND.TXT"}));
+}
+
+TEST_F(ArchivingRunTest, ACommandProcessorThatCannotBeStartedEndsTheRun) {
+  dir.write("REPORT.TXT", "x");
+  dir.write("HOST.COM", "a host file, no DOS program");
+  struct Case {
+    const char* comspec;
+    int dosError;
+  } cases[] = {{"C:\\NOPE.COM", 2}, {"Z:\\NOPE.COM", 2}, {"C:\\HOST.COM", 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comspec);
+    ProgramOptions options;
+    options.environment["COMSPEC"] = c.comspec;
+    ProgramResult result = run("*.TXT", options);
+    EXPECT_EQ(result.exitCode, 70);
+    EXPECT_EQ(result.output, kHead + progress("REPORT.TXT  ") +
+                                 "lx_orb: Error stop: invalid argument (starting the command processor " + c.comspec +
+                                 " (DOS error " + std::to_string(c.dosError) + "))\n");
+  }
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"HOST.COM", "REPORT.TXT"}));
+
+  ProgramOptions named;
+  named.environment["COMSPEC"] = "z:\\command.com";
+  EXPECT_EQ(run("*.TXT", named).exitCode, 0) << "a COMSPEC that names the command processor";
+  EXPECT_TRUE(std::filesystem::exists(dir / "REPORT.ZIP"));
+}
+
+TEST_F(ArchivingRunTest, ADamagedArchiveIsReportedAndLeftAsItWas) {
+  dir.write("REPORT.TXT", "new content\n");
+  dir.write("REPORT.ZIP", "PK\x05\x06 but nothing that holds together");
+  const std::string damaged = TempDir::read(dir / "REPORT.ZIP");
+  ProgramResult result = run("REPORT.TXT");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, kHead + progress("REPORT.TXT  ") +
+                               "PKZIP: C:\\REPORT.ZIP is damaged (Multi-disk zip archives not supported); it is left as it was\n"
+                               "\n 1 files processed\n");
+  EXPECT_EQ(TempDir::read(dir / "REPORT.ZIP"), damaged);
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"REPORT.TXT", "REPORT.ZIP"}));
+}
+
+TEST_F(ArchivingRunTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
+  dir.write("A.TXT", "first\n");
+  dir.write("B.TXT", "cannot be read\n");
+  dir.write("C.TXT", "third\n");
+  ASSERT_EQ(::chmod((dir / "B.TXT").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ProgramOptions options;
+  options.unprivileged = true;  // root would read it anyway
+  ProgramResult result = run("*.TXT", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, kHead + progress("A.TXT       ") + "  A.TXT  added, stored, 6 bytes\n" +
+                               progress("B.TXT       ") + "  B.TXT  cannot be read: Permission denied\n" +
+                               progress("C.TXT       ") + "  C.TXT  added, stored, 6 bytes\n" + "\n 3 files processed\n");
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"A.TXT", "A.ZIP", "B.TXT", "C.TXT", "C.ZIP"}));
+}
+
+TEST_F(ArchivingRunTest, AFileDeletedBeforeItsTurnIsReportedAndTheRunGoesOn) {
+  dir.write("A.TXT", text(30'000'000));  // long enough to delete the next file meanwhile
+  dir.write("B.TXT", "deleted before its turn\n");
+  dir.write("C.TXT", "third\n");
+  ProgramOptions options;
+  options.onOutput = [this](const std::string& output, pid_t) {
+    if (output.find("Processing file A.TXT") != std::string::npos) std::filesystem::remove(dir / "B.TXT");
+  };
+  ProgramResult result = run("*.TXT", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find(progress("B.TXT       ") + "  C:\\B.TXT  not found\n" +
+                               progress("C.TXT       ") + "  C.TXT  added, stored, 6 bytes\n\n 3 files processed\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"A.TXT", "A.ZIP", "C.TXT", "C.ZIP"}));
+}
+
+TEST_F(ArchivingRunTest, AFullDiskSpoilsNothingAndTheRunGoesOn) {
+  dir.write("BIG.DAT", "small at first\n");
+  ASSERT_EQ(run("BIG.DAT").exitCode, 0);
+  const std::string before = TempDir::read(dir / "BIG.ZIP");
+  dir.write("BIG.DAT", randomBytes(1 << 20, 5));
+  dir.write("NEW.DAT", randomBytes(1 << 20, 6));
+  dir.write("SMALL.DAT", "fits\n");
+
+  ProgramOptions options;
+  options.fileSizeLimit = 256 * 1024;
+  ProgramResult result = run("*.DAT", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output,
+            kHead + progress("BIG.DAT     ") +
+                "PKZIP: C:\\BIG.ZIP not written, the disk is full: File too large; nothing was changed\n" +
+                progress("NEW.DAT     ") +
+                "PKZIP: C:\\NEW.ZIP not written, the disk is full: File too large; nothing was changed\n" +
+                progress("SMALL.DAT   ") + "  SMALL.DAT  added, stored, 5 bytes\n\n 3 files processed\n");
+  EXPECT_EQ(TempDir::read(dir / "BIG.ZIP"), before);
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"BIG.DAT", "BIG.ZIP", "NEW.DAT", "SMALL.DAT", "SMALL.ZIP"}));
+}
+
+TEST_F(ArchivingRunTest, CtrlCWhileAnArchiveIsWrittenLeavesItAsItWas) {
+  dir.write("BIG.TXT", "small at first\n");
+  ASSERT_EQ(run("BIG.TXT").exitCode, 0);
+  const std::string before = TempDir::read(dir / "BIG.ZIP");
+  dir.write("BIG.TXT", text(100'000'000));  // streamed through libzip while the archive is written
+
+  ProgramOptions options;
+  bool interrupted = false;
+  options.onOutput = [&](const std::string& output, pid_t child) {
+    if (interrupted || output.find("Processing file BIG.TXT") == std::string::npos) return;
+    // Wait for the temporary archive, then interrupt as Ctrl-C does.
+    for (int i = 0; i < 20000 && !interrupted; ++i) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().front() == '.') interrupted = true;
+      if (!interrupted) ::usleep(500);
+    }
+    ::kill(child, SIGINT);
+    interrupted = true;
+  };
+  ProgramResult result = run("BIG.TXT", options);
+  EXPECT_EQ(result.signal, SIGINT) << result.output;
+  EXPECT_EQ(TempDir::read(dir / "BIG.ZIP"), before);
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"BIG.TXT", "BIG.ZIP"})) << "no temporary file is left";
+}
+
+TEST_F(ArchivingRunTest, SaysHowManyEntriesAFullTableLeftOut) {
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.DAT", i);
+    dir.write(name, "");  // passes the scan's filter, then left out for its size
+  }
+  ProgramResult result = run("*.DAT");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, kHead + "\n45 more matching entries were left out: one run takes at most 255\n 0 files processed\n");
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace testing_support {
+
+namespace {
+constexpr uid_t kNobody = 65534;
+constexpr auto kLongestRun = std::chrono::seconds(60);
+}  // namespace
+
+uid_t unprivilegedUser() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
+
+ProgramResult runLxOrb(const ProgramOptions& options) {
+  std::string program = LXORB_BINARY_DIR "/lx_orb";
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "LANG=C.UTF-8"};
+  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) environment.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+
+  std::vector<char*> argvPointers, environmentPointers;
+  for (std::string& a : argv) argvPointers.push_back(a.data());
+  argvPointers.push_back(nullptr);
+  for (std::string& e : environment) environmentPointers.push_back(e.data());
+  environmentPointers.push_back(nullptr);
+
+  int pipeFds[2];
+  ProgramResult result;
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+  pid_t child = ::fork();
+  if (child == 0) {
+    int devNull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devNull, 0);
+    ::dup2(pipeFds[1], 1);
+    ::dup2(pipeFds[1], 2);
+    if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    if (options.fileSizeLimit) {
+      struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+    }
+    ::execve(program.c_str(), argvPointers.data(), environmentPointers.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  auto deadline = std::chrono::steady_clock::now() + kLongestRun;
+  for (;;) {
+    struct pollfd wait = {pipeFds[0], POLLIN, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      ::kill(child, SIGKILL);
+      result.output += "\n[killed: ran longer than the test allows]\n";
+      break;
+    }
+    if (::poll(&wait, 1, static_cast<int>(left)) <= 0) continue;
+    char chunk[65536];
+    ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    result.output.append(chunk, static_cast<size_t>(n));
+    if (options.onOutput) options.onOutput(result.output, child);
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testing_support

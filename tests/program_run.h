@@ -1,0 +1,38 @@
+#pragma once
+// The built lx_orb run as a child process the way a user runs it, with the
+// means to fault it: an environment of the test's own, a file size limit, an
+// unprivileged user, and a look at its output while it runs.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ProgramOptions {
+  std::filesystem::path directory;             // where it starts: drive C:
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;  // added to PATH, HOME and LANG
+  std::optional<unsigned long> fileSizeLimit;  // bytes (RLIMIT_FSIZE)
+  bool unprivileged = false;                   // as user nobody when the tests run as root
+  // Called with the output so far whenever more arrives; may act on the child.
+  std::function<void(const std::string& output, pid_t child)> onOutput;
+};
+
+struct ProgramResult {
+  std::string output;  // standard output and standard error
+  int exitCode = -1;   // -1 when it ended by a signal
+  int signal = 0;      // the signal that ended it, or 0
+};
+
+// Runs lx_orb with standard input from /dev/null; killed after 60 seconds.
+ProgramResult runLxOrb(const ProgramOptions& options);
+
+// The user id that an unprivileged run uses (nobody when root, else our own).
+uid_t unprivilegedUser();
+
+}  // namespace testing_support
