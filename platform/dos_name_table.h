@@ -32,8 +32,21 @@ class DosNameTable {
   const std::string* dosName(const std::string& hostName) const;
 
  private:
+  // Up to this many new entries are put in their places in the listing;
+  // more and it is sorted again.
+  static constexpr size_t kFewEntries = 8;
+
   void bind(const std::string& hostName, const std::string& dosName);
   std::string newAlias(const std::string& hostName);
+  // Names the entries of `hostNames` (sorted) that have no name yet.
+  void name(const std::vector<std::string>& hostNames);
+  void listPresent();
+  static bool byDosName(const Entry& a, const Entry& b);
+  // Names entries that were added to those of the last update.
+  void addEntries(const std::vector<std::string>& added);
+  // Gives up a DOS name (and the host's binding to it); the next binding.
+  std::unordered_map<std::string, std::string>::iterator unbind(
+      std::unordered_map<std::string, std::string>::iterator byDos);
 
   std::unordered_map<std::string, std::string> dosByHost_;
   std::unordered_map<std::string, std::string> hostByDos_;
@@ -41,6 +54,8 @@ class DosNameTable {
   // and digit count): numbers only grow, so giving n aliases costs O(n).
   std::unordered_map<std::string, unsigned> nextNumber_;
   std::vector<Entry> present_;
+  std::vector<std::string> listed_;       // the host names now present, sorted
+  std::vector<std::string> lastListing_;  // as the host listed them last
 };
 
 }  // namespace pc
