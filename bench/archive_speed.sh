@@ -5,10 +5,11 @@
 #   - the floor: the same bytes deflated at level 6 in one process.
 # Each is timed best of three, on fresh copies of the files. Prints the times,
 # the speed ratios and the total archive sizes against the goals.
-#   bench/archive_speed.sh [build directory]      (default: build)
+#   bench/archive_speed.sh [build directory] [small|large|all]   (default: build all)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+sets=${2:-all}
 lxorb=$build/lx_orb
 floor=$build/bench_deflate_floor
 for tool in "$lxorb" "$floor"; do
@@ -83,8 +84,8 @@ time_floor() {  # set
   echo "$best"
 }
 
-make_texts "$work/small" 255 4096
-make_texts "$work/large" 10 20000000
+[ "$sets" = large ] || make_texts "$work/small" 255 4096
+[ "$sets" = small ] || make_texts "$work/large" 10 20000000
 
 printf '%-14s %10s %10s %10s %12s %12s %12s %10s\n' set lx_orb "zip loop" floor "loop/lx_orb" "lx_orb bytes" "zip bytes" "size"
 report() {  # set label speed-goal
@@ -100,5 +101,5 @@ report() {  # set label speed-goal
     printf "  %s: speed %s (goal at least %sx), size %s (goal at most +1%%)\n", label,
       (s >= g ? "met" : "MISSED"), g, (a <= b * 1.01 ? "met" : "MISSED") }'
 }
-report small "255 x 4 KiB" 4
-report large "10 x 20 MB" 1.5
+[ "$sets" = large ] || report small "255 x 4 KiB" 4
+[ "$sets" = small ] || report large "10 x 20 MB" 1.5

@@ -1,7 +1,7 @@
 // COMMAND.COM: runs one command line (/C) and ends. The program is looked for
 // the way DOS looks for it: with a drive or directory only there, else in the
 // current directory and then in each directory of PATH; a name without an
-// extension tries .COM, then .EXE.
+// extension tries .COM, then .EXE. A directory is read once per command.
 #include <string>
 #include <vector>
 
@@ -24,22 +24,29 @@ std::string capitals(std::string text) {
 
 void say(Machine& machine, const std::string& line) { machine.console().print(line, true); }
 
-// The names to try for a command word, in order.
-std::vector<std::string> candidates(Machine& machine, const std::string& word) {
+// Where to look for a command word: the directories in order (as DOS paths
+// ending in a separator, empty for the current directory) and the names to
+// try in each.
+struct Search {
+  std::vector<std::string> directories;
+  std::vector<std::string> names;
+};
+
+Search searchFor(Machine& machine, const std::string& word) {
   size_t nameStart = word.find_last_of(":\\/");
   nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
   std::string name = word.substr(nameStart);
-  std::vector<std::string> names;
+  Search search;
   size_t dot = name.find('.');
   if (dot == std::string::npos) {
-    names = {name + ".COM", name + ".EXE"};
+    search.names = {name + ".COM", name + ".EXE"};
   } else {
     std::string extension = name.substr(dot + 1);
-    if (extension != "COM" && extension != "EXE") return {};
-    names = {name};
+    if (extension != "COM" && extension != "EXE") return search;
+    search.names = {name};
   }
 
-  std::vector<std::string> directories = {word.substr(0, nameStart)};
+  search.directories = {word.substr(0, nameStart)};
   std::string path;
   if (nameStart == 0 && environmentValue(machine.memory(), machine.dos().environmentSegment, "PATH", path)) {
     size_t start = 0;
@@ -49,14 +56,30 @@ std::vector<std::string> candidates(Machine& machine, const std::string& word) {
       std::string directory = path.substr(start, end - start);
       if (!directory.empty()) {
         if (directory.back() != '\\' && directory.back() != ':') directory += '\\';
-        directories.push_back(directory);
+        search.directories.push_back(directory);
       }
       start = end + 1;
     }
   }
+  return search;
+}
+
+// The names of `names` that a directory holds, in order. A host directory is
+// read once for all of them, as a search with a wild card would; the built-in
+// drive answers each name from its table.
+std::vector<std::string> presentIn(Machine& machine, const std::string& directory, const std::vector<std::string>& names) {
+  DosFileSystem& files = machine.dos().fileSystem;
+  DosPath path;
+  if (files.parse(directory + "*.*", LastComponent::Pattern, path) != 0) return {};
+  Drive* drive = files.drive(path);
+  if (!drive) return {};
+  if (drive->builtIn) return names;
+  UniqueFd opened;
+  if (files.openDirectory(path, path.components.size() - 1, opened) != 0) return {};
   std::vector<std::string> out;
-  for (const std::string& directory : directories)
-    for (const std::string& n : names) out.push_back(directory + n);
+  const DosNameTable& table = files.readDirectory(opened.get());
+  for (const std::string& name : names)
+    if (table.hostName(name)) out.push_back(name);
   return out;
 }
 
@@ -70,18 +93,22 @@ uint8_t runLine(Machine& machine, const std::string& line) {
   std::string word = capitals(line.substr(start, end - start));
   std::string tail = line.substr(end);
 
-  for (const std::string& candidate : candidates(machine, word)) {
-    int error = executeProgram(machine, candidate, tail, 0);
-    if (error == 0) return static_cast<uint8_t>(machine.dos().lastExitCode & 0xFF);
-    if (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound || error == dos_error::kInvalidDrive)
-      continue;
-    if (error == dos_error::kNotEnoughMemory)
-      say(machine, "Not enough memory to run " + candidate);
-    else if (error == dos_error::kBadFormat)
-      say(machine, "Cannot run " + candidate + ": not a DOS program");
-    else
-      say(machine, "Cannot run " + candidate + ": access denied");
-    return 1;
+  Search search = searchFor(machine, word);
+  for (const std::string& directory : search.directories) {
+    for (const std::string& name : presentIn(machine, directory, search.names)) {
+      std::string candidate = directory + name;
+      int error = executeProgram(machine, candidate, tail, 0);
+      if (error == 0) return static_cast<uint8_t>(machine.dos().lastExitCode & 0xFF);
+      if (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound || error == dos_error::kInvalidDrive)
+        continue;
+      if (error == dos_error::kNotEnoughMemory)
+        say(machine, "Not enough memory to run " + candidate);
+      else if (error == dos_error::kBadFormat)
+        say(machine, "Cannot run " + candidate + ": not a DOS program");
+      else
+        say(machine, "Cannot run " + candidate + ": access denied");
+      return 1;
+    }
   }
   say(machine, "Bad command or file name");
   return 1;

@@ -159,6 +159,8 @@ zip_int64_t ArchiveFile::beginWrite() {
       if (!addTemporaryFile(cleanupPath_)) cleanupPath_.clear();
     }
     writePosition_ = writtenSize_ = 0;
+    buffering_ = true;
+    pending_.clear();
     if (existing_) {
       // The new archive keeps the old one's permissions and, where allowed, its owner.
       ::fchmod(fd, existingInfo_.st_mode & 0777);
@@ -173,20 +175,45 @@ zip_int64_t ArchiveFile::beginWrite() {
 
 zip_int64_t ArchiveFile::write(const void* data, zip_uint64_t length) {
   const auto* in = static_cast<const char*>(data);
-  zip_uint64_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pwrite(temporary_.get(), in + done, length - done, static_cast<off_t>(writePosition_ + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(ZIP_ER_WRITE, errno);
-    done += static_cast<zip_uint64_t>(n);
+  if (buffering_ && writePosition_ + length <= kWriteBuffer) {
+    if (pending_.size() < writePosition_ + length) pending_.resize(writePosition_ + length);
+    std::copy(in, in + length, pending_.begin() + static_cast<std::ptrdiff_t>(writePosition_));
+  } else {
+    if (buffering_ && !flushPending()) return -1;
+    if (!writeAt(in, length, writePosition_)) return -1;
   }
-  writePosition_ += done;
+  writePosition_ += length;
   writtenSize_ = std::max(writtenSize_, writePosition_);
-  return static_cast<zip_int64_t>(done);
+  return static_cast<zip_int64_t>(length);
+}
+
+bool ArchiveFile::writeAt(const char* data, uint64_t length, uint64_t offset) {
+  uint64_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pwrite(temporary_.get(), data + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fail(ZIP_ER_WRITE, errno);
+      return false;
+    }
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool ArchiveFile::flushPending() {
+  buffering_ = false;
+  bool written = writeAt(pending_.data(), pending_.size(), 0);
+  pending_ = std::vector<char>();
+  return written;
 }
 
 zip_int64_t ArchiveFile::commitWrite() {
   bool replacing = existing_.valid();
+  if (buffering_ && !flushPending()) {
+    discardTemporary();
+    return -1;
+  }
   // An archive that replaces another is on the disk before it takes its
   // place, so a crash leaves the old one or the complete new one.
   if (replacing && ::fsync(temporary_.get()) != 0) {
@@ -215,6 +242,7 @@ zip_int64_t ArchiveFile::commitWrite() {
 
 void ArchiveFile::discardTemporary() {
   temporary_.reset();
+  pending_ = std::vector<char>();
   if (!temporaryName_.empty()) {
     ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
     temporaryName_.clear();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -32,6 +33,8 @@ class ArchiveFile {
   zip_int64_t stat(void* data, zip_uint64_t length);
   zip_int64_t beginWrite();
   zip_int64_t write(const void* data, zip_uint64_t length);
+  bool writeAt(const char* data, uint64_t length, uint64_t offset);
+  bool flushPending();
   zip_int64_t commitWrite();
   void discardTemporary();
   void forgetCleanup();
@@ -47,6 +50,11 @@ class ArchiveFile {
   std::filesystem::path cleanupPath_;  // registered for removal should a signal end the program
   uint64_t writePosition_ = 0;
   uint64_t writtenSize_ = 0;
+  // A small archive is put together in memory and written in one piece (libzip
+  // writes it in many small parts and goes back to finish each header).
+  static constexpr uint64_t kWriteBuffer = 1 << 20;
+  bool buffering_ = true;
+  std::vector<char> pending_;
   zip_error_t error_;
 };
 
