@@ -244,6 +244,16 @@ bool setModeSequences(std::string_view enter, std::string_view leave, int output
 void setResumeCallback(std::function<void()> callback) { resumeCallback = std::move(callback); }
 void setResizeCallback(std::function<void()> callback) { resizeCallback = std::move(callback); }
 
+// The terminal hung up without a SIGHUP reaching the program (it may be in a
+// background group): end the program as a hang-up does. Where SIGHUP is
+// ignored (nohup), the program goes on without input.
+namespace {
+void terminalLost() {
+  if (inputGone.exchange(true)) return;
+  ::raise(SIGHUP);
+}
+}  // namespace
+
 void dispatchEvents() {
   drainWake();
   if (resumed.exchange(false) && resumeCallback) resumeCallback();
@@ -270,8 +280,10 @@ bool waitForInput(std::chrono::milliseconds timeout) {
   if (ready <= 0 || inputIndex < 0) return false;
   short events = fds[inputIndex].revents;
   if (events & POLLIN) return true;
-  // A hung-up terminal polls ready for ever: stop watching it.
-  if (events & (POLLHUP | POLLERR | POLLNVAL)) inputGone = true;
+  if (events & (POLLHUP | POLLERR))
+    terminalLost();
+  else if (events & POLLNVAL)
+    inputGone = true;
   return false;
 }
 
@@ -284,6 +296,7 @@ std::string readAvailable() {
   while (bytes.size() < 4096) {
     ssize_t n = ::read(kInputFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EIO) terminalLost();
     if (n < 0 && errno != EAGAIN) inputGone = true;
     if (n <= 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
