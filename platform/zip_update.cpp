@@ -206,6 +206,7 @@ struct ArchiveUpdate::State {
   zip_t* archive = nullptr;
   bool isNew = true;
   bool changed = false;
+  zip_int64_t entriesBefore = 0;  // entries of the archive as it was opened
   uint64_t inMemoryLimit = kInMemoryLimit;
   std::list<PreparedData> prepared;  // read by libzip when it writes
 
@@ -260,14 +261,16 @@ Outcome ArchiveUpdate::open(int directoryFd, const std::string& name) {
     return out;
   }
   zip_error_fini(&error);
+  state_->entriesBefore = zip_get_num_entries(state_->archive, 0);
   return {};
 }
 
 namespace {
 
-// The entry to replace: one of exactly that name, else the first whose name
-// matches without regard to case; -1 for none.
-zip_int64_t entryToReplace(zip_t* archive, const std::string& name) {
+// The entry to replace: one of exactly that name, else the first of the
+// archive as it was opened whose name matches without regard to case (two
+// files added now whose names differ only in case are both kept); -1 for none.
+zip_int64_t entryToReplace(zip_t* archive, zip_int64_t entriesBefore, const std::string& name) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
   zip_int64_t caseMatch = -1;
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -275,10 +278,20 @@ zip_int64_t entryToReplace(zip_t* archive, const std::string& name) {
       const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), form);
       if (!entry) continue;
       if (name == entry) return i;
-      if (caseMatch < 0 && equalIgnoringAsciiCase(name, entry)) caseMatch = i;
+      if (caseMatch < 0 && i < entriesBefore && equalIgnoringAsciiCase(name, entry)) caseMatch = i;
     }
   }
   return caseMatch;
+}
+
+// libzip takes a name as UTF-8 only when it holds no control character
+// other than tab, CR and LF; one that does is stored as its bytes are.
+bool isUtf8ForZip(const std::string& name) {
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') return false;
+  }
+  return isValidUtf8(name);
 }
 
 }  // namespace
@@ -325,8 +338,8 @@ Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::strin
   }
   zip_error_fini(&error);
 
-  zip_flags_t encoding = isValidUtf8(entryName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
-  zip_int64_t index = entryToReplace(s.archive, entryName);
+  zip_flags_t encoding = isUtf8ForZip(entryName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+  zip_int64_t index = entryToReplace(s.archive, s.entriesBefore, entryName);
   report.replaced = index >= 0;
   if (report.replaced) {
     zip_uint64_t at = static_cast<zip_uint64_t>(index);

@@ -107,6 +107,7 @@ TEST_F(ZipUpdateTest, NewArchiveHoldsEachFileUnderItsHostNameWithItsTime) {
       {"empty.dat", "", false},
       {"a", "x", false},
       {"Grüße €.txt", text(300), true},
+      {"tab\tbell\a.txt", text(300), true},  // control characters: stored as the bytes they are
   };
   for (const File& f : files) setModificationTime(dir.write(f.name, f.content), fixedTime());
   std::vector<std::string> names;
@@ -183,6 +184,23 @@ TEST_F(ZipUpdateTest, ReplacesAnEntryMatchedWithoutCaseAndDropsItsExtraFields) {
   ASSERT_EQ(::stat((dir / "old.zip").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u) << "the archive keeps its permissions";
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"Report.txt", "old.zip", "other.txt"}));
+}
+
+TEST_F(ZipUpdateTest, FilesAddedTogetherWhoseNamesDifferOnlyInCaseAreBothKept) {
+  dir.write("README.TXT", "capitals");
+  dir.write("readme.txt", "small letters");
+  Run run = update("both.zip", {"README.TXT", "readme.txt"});
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  EXPECT_FALSE(run.reports[1].replaced);
+  // Added again later, each replaces its own entry.
+  dir.write("readme.txt", "small letters, changed");
+  run = update("both.zip", {"readme.txt"});
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  EXPECT_TRUE(run.reports[0].replaced);
+  std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "both.zip");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name + "=" + entries[0].content, "README.TXT=capitals");
+  EXPECT_EQ(entries[1].name + "=" + entries[1].content, "readme.txt=small letters, changed");
 }
 
 TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
