@@ -102,6 +102,17 @@ std::string dosErrorText(int error) {
   }
 }
 
+// The name a host file has in the archive: its host name (which never holds
+// a slash) with each backslash as '_'. ZIP readers of DOS and Windows take a
+// backslash for a directory separator, so a host file named "..\x.txt" would
+// unpack outside the directory it is unpacked into.
+std::string entryNameOf(const std::string& hostName) {
+  std::string name = hostName;
+  for (char& c : name)
+    if (c == '\\') c = '_';
+  return name;
+}
+
 // The console shows code page 437; host names are UTF-8.
 std::string shown(const std::string& hostName) { return cp437::fromUtf8(hostName); }
 
@@ -248,7 +259,7 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
       continue;
     }
     zip::EntryReport report;
-    if (outcome.ok()) outcome = update.add(opened.get(), status, file.hostName, report);
+    if (outcome.ok()) outcome = update.add(opened.get(), status, entryNameOf(file.hostName), report);
     if (!outcome.ok()) {
       lines.push_back("  " + shown(file.hostName) + "  cannot be read: " + outcome.detail);
       cannotOpen = true;
