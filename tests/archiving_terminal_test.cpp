@@ -1,0 +1,82 @@
+// The archiving run in a real terminal: Esc, sent by tmux while files are
+// being archived, stops the run between two files, and the terminal is in its
+// normal mode afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "temp_dir.h"
+#include "tmux_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::quoted;
+using testing_support::TempDir;
+using testing_support::TmuxSession;
+
+constexpr int kFiles = 40;
+
+bool waitForFile(const std::filesystem::path& path) {
+  for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(ArchivingTerminalTest, EscStopsTheRunBetweenTwoFilesAndTheTerminalIsGivenBack) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  std::string text;
+  for (int line = 0; text.size() < 3'000'000; ++line) text += "line " + std::to_string(line) + " of a long file\n";
+  for (int i = 1; i <= kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.TXT", i);
+    dir.write(name, text);
+  }
+  // The run, then its exit status and the terminal's mode into the result file.
+  const std::string result = (dir / "result").string();
+  std::ofstream(dir / "run.sh") << "cd '" << dir.path().string() << "'\n"
+                                << "'" LXORB_BINARY_DIR "/lx_orb' '*.TXT'\n"
+                                << "echo \"exit=$?\" > '" << result << ".tmp'\n"
+                                << "stty -a >> '" << result << ".tmp'\n"
+                                << "mv '" << result << ".tmp' '" << result << "'\n"
+                                << "exec sleep 60\n";
+  TmuxSession session;
+  session.start("sh " + (dir / "run.sh").string(), 100, 200);
+  ASSERT_TRUE(session.waitFor("Processing file F001.TXT")) << session.tmux("capture-pane -p -t test");
+  session.tmux("send-keys -t test Escape");
+  ASSERT_TRUE(waitForFile(result)) << session.tmux("capture-pane -p -t test");
+
+  std::string shown;
+  for (const auto& line : session.pane()) shown += line + "\n";
+  ASSERT_NE(shown.find("User Aborted Process"), std::string::npos) << shown;
+  size_t done = count(shown, "Processing file ");
+  EXPECT_GE(done, 1u);
+  EXPECT_LT(done, static_cast<size_t>(kFiles)) << "stopped before the last file";
+  EXPECT_NE(shown.find("\nUser Aborted Process\n\n " + std::to_string(done) + " files processed\n"), std::string::npos)
+      << shown;
+
+  std::ifstream in(result);
+  std::stringstream mode;
+  mode << in.rdbuf();
+  EXPECT_NE(mode.str().find("exit=0"), std::string::npos) << mode.str();
+  EXPECT_NE(mode.str().find(" icanon"), std::string::npos) << mode.str();
+  EXPECT_NE(mode.str().find(" echo "), std::string::npos) << mode.str();
+  EXPECT_EQ(mode.str().find("-icanon"), std::string::npos) << mode.str();
+}
+
+}  // namespace
