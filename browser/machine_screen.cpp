@@ -1,0 +1,131 @@
+// Disk and machine: the figures of the current drive and of the machine in one
+// box, numbers and the binary texts of the words they come from.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "biosutil.h"
+#include "browser.h"
+#include "window.h"
+
+namespace browser {
+
+namespace {
+
+constexpr int16_t kLabelWidth = 20;
+
+Text labelled(const Text& label, const Text& value) { return text::field(label, kLabelWidth) + value; }
+
+// Digits in groups of three: 1,234,567.
+Text groupedDigits(long long value) {
+  Text digits = std::to_string(value < 0 ? -value : value);
+  for (long at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return value < 0 ? "-" + digits : digits;
+}
+
+Text binary(int16_t word) {
+  Text bits;
+  FormatBinaryWord(word, bits);
+  return bits;
+}
+
+Text yesNo(int16_t flag) { return flag ? "yes" : "no"; }
+
+std::vector<Text> diskLines() {
+  Text drive;  // empty: the current drive, filled in by the first call
+  Text media = "an unknown medium";
+  int16_t mediaCode = -1;
+  GetMediaType(drive, media, mediaCode);
+  std::vector<Text> lines = {labelled("Drive " + drive, media + "  (media code " + std::to_string(mediaCode) + ")")};
+
+  int32_t total = 0, free = 0, used = 0;
+  GetDiskSpace(drive, total, free, used);
+  lines.push_back(labelled("Disk space", groupedDigits(total) + " bytes in all"));
+  lines.push_back(labelled("", groupedDigits(free) + " bytes free"));
+  lines.push_back(labelled("", groupedDigits(used) + " bytes used"));
+
+  int16_t clusters = 0, sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0;
+  GetDiskClusterInfo(drive, clusters, sectorsPerCluster, bytesPerSector, freeClusters);
+  auto unsignedWord = [](int16_t word) { return static_cast<long long>(static_cast<uint16_t>(word)); };
+  lines.push_back(labelled("Clusters", groupedDigits(unsignedWord(clusters)) + " of " +
+                                           countOf(unsignedWord(sectorsPerCluster), "sector", "sectors") + " of " +
+                                           groupedDigits(unsignedWord(bytesPerSector)) + " bytes, " +
+                                           groupedDigits(unsignedWord(freeClusters)) + " free"));
+  return lines;
+}
+
+Text initialVideoModeText(int16_t mode) {
+  switch (mode) {
+    case 1: return "1: 40 x 25 colour";
+    case 2: return "2: 80 x 25 colour";
+    case 3: return "3: 80 x 25 monochrome";
+    default: return std::to_string(mode) + ": an adapter with a BIOS of its own";
+  }
+}
+
+std::vector<Text> machineLines() {
+  std::vector<Text> lines;
+  Text version;
+  GetDosVersion(version);
+  lines.push_back(labelled("DOS version", version));
+
+  int16_t verify = 0;
+  GetVerifyFlag(verify);
+  lines.push_back(labelled("Verify after write", verify ? "on" : "off"));
+
+  int16_t kilobytes = 0;
+  GetMemorySize(kilobytes);
+  lines.push_back(labelled("Memory", text::field(std::to_string(kilobytes) + " KB", 12) + binary(kilobytes)));
+
+  // The equipment word itself, for its binary text; GetEquipment reads its fields.
+  int16_t equipmentInterrupt = 0x11;
+  DosRegs registers;
+  CallInterrupt(equipmentInterrupt, registers, registers);
+  int16_t high = 0, low = 0;
+  SplitWord(registers.ax, high, low);
+  lines.push_back(labelled("Equipment word", binary(registers.ax) + "  high byte " + std::to_string(high) +
+                                                 ", low byte " + std::to_string(low)));
+  int16_t printers = 0, serialPorts = 0, gamePort = 0, coprocessor = 0, diskettes = 0;
+  GetEquipment(printers, serialPorts, gamePort, coprocessor, diskettes);
+  lines.push_back(labelled("", "printers " + std::to_string(printers) + ", serial ports " +
+                                   std::to_string(serialPorts) + ", game port " + yesNo(gamePort)));
+  lines.push_back(labelled("", "maths coprocessor " + yesNo(coprocessor) + ", diskette drives " +
+                                   std::to_string(diskettes)));
+
+  int16_t mode = 0, columns = 0, page = 0;
+  GetVideoMode(mode, columns, page);
+  int16_t modeWord = 0;  // AX as the BIOS gave it: columns in the high byte, mode in the low
+  JoinBytes(columns, mode, modeWord);
+  lines.push_back(labelled("Video mode", std::to_string(mode) + ", " + std::to_string(columns) + " columns, page " +
+                                             std::to_string(page) + "   AX " + binary(modeWord)));
+  int16_t initialMode = 0;
+  GetInitialVideoMode(initialMode);
+  lines.push_back(labelled("Initial video mode", initialVideoModeText(initialMode)));
+
+  for (int16_t printer = 1; printer <= 3; ++printer) {
+    int16_t ready = 0, bit1Clear = 0;
+    CheckPrinterReady(printer, ready);
+    TestPrinterStatusBit1(printer, bit1Clear);
+    lines.push_back(labelled(printer == 1 ? "Printers" : "", "LPT" + std::to_string(printer) +
+                                                                 (ready ? " ready" : " not ready") +
+                                                                 ", status bit 1 " + (bit1Clear ? "clear" : "set")));
+  }
+  return lines;
+}
+
+}  // namespace
+
+void showDiskAndMachine() {
+  SavedScreen saved;
+  showKeyHints("Any key: back");
+  std::vector<Text> lines = diskLines();
+  auto separatorLine = static_cast<int16_t>(lines.size());
+  lines.push_back("");
+  for (Text& line : machineLines()) lines.push_back(std::move(line));
+  WindowBox box = drawTextWindow("Disk and machine", lines, look::kText, look::kWindow);
+  int16_t row = static_cast<int16_t>(box.top + 1 + separatorLine), type = separator::kSingleToDoubleSides;
+  DrawSeparator(row, box.left, row, box.right, type, look::kFrame, look::kWindow);
+  waitForKey();
+}
+
+}  // namespace browser

@@ -1,0 +1,38 @@
+// browse: a file browser of the directory it is started in (drive C:), full
+// screen in the terminal. It takes no arguments.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "browser.h"
+#include "platform/error_stop.h"
+#include "platform/machine.h"
+#include "platform/screen_backend.h"
+#include "platform/terminal.h"
+
+int main(int argc, char**) {
+  if (argc > 1) {
+    std::fprintf(stderr, "usage: browse\n  shows the current directory as drive C:; it takes no arguments\n");
+    return 2;
+  }
+  if (!pc::terminal::isInteractive() || !::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "browse: needs a terminal on standard input and output\n");
+    return 2;
+  }
+  pc::MachineConfig config;
+  config.environment = pc::hostEnvironment();
+  config.backend = std::make_unique<pc::ScreenBackend>();
+  try {
+    pc::Machine machine(std::move(config));
+    browser::runBrowser();
+    return 0;
+  } catch (const pc::ErrorStop& stop) {
+    std::fprintf(stderr, "browse: %s\n", pc::describe(stop).c_str());
+    return pc::kErrorStopExitCode;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "browse: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,86 @@
+// The main screen: the backdrop with the title and the current directory, the
+// main menu in bar mode, and the hot-key question before leaving.
+#include <algorithm>
+
+#include "biosutil.h"
+#include "browser.h"
+#include "platform/pc.h"
+#include "window.h"
+
+namespace browser {
+
+namespace {
+
+enum MenuItem : int16_t { kCancelled = 0, kBrowse = 1, kFind, kDiskAndMachine, kAttributes, kAbout, kLeave };
+
+const TextList kMainMenu = {"File Browser", "Browse", "Find", "Disk and machine", "Attributes", "About", "Leave"};
+
+// The width of a ShowMenu box: the longest item + 3 (the question of a hot-key
+// menu + 7), and the two frame columns with one more inside.
+int16_t menuWidth(const TextList& items, bool hotKeyMode) {
+  size_t widest = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    bool question = hotKeyMode && i + 1 == items.size();
+    widest = std::max(widest, items[i].size() + (question ? 7 : 3));
+  }
+  return static_cast<int16_t>(widest + 3);
+}
+
+void drawBackdrop() {
+  DrawBox(1, 1, kScreenRows, kScreenColumns, box::kClear, look::kBackdropForeground, look::kBackdropBackground, "");
+  WriteDirect(text::field(" browse  -  a file browser of the current directory", kScreenColumns), 1, 1,
+              ColourAttribute(look::kBarForeground, look::kBarBackground));
+  showKeyHints(kUpDownArrows + " move   Enter choose   Esc leave");
+}
+
+// The current directory, centred on row 3.
+void showCurrentDirectory() {
+  Text directory;
+  GetCurrentDirectory(directory);
+  WriteDirect(text::spaces(kScreenColumns), 3, 1,
+              ColourAttribute(look::kBackdropForeground, look::kBackdropBackground));
+  int16_t column = 0;
+  PrintAt(3, column, look::kBackdropForeground, look::kBackdropBackground, "Current directory " + directory);
+}
+
+int16_t chooseFromMainMenu() {
+  int16_t itemCount = static_cast<int16_t>(kMainMenu.size() - 1);
+  int16_t top = 7, left = centredLeft(menuWidth(kMainMenu, false)), style = look::kWindowStyle, barMode = 0;
+  int16_t choice = -1;  // Esc cancels
+  ShowMenu(top, left, style, barMode, look::kText, look::kFrame, look::kWindow, itemCount, kMainMenu, "", choice);
+  return choice;
+}
+
+}  // namespace
+
+bool confirmLeave() {
+  SavedScreen saved;
+  const TextList items = {"Leave", "The shell comes back.", "Leave the browser (Y/N)?"};
+  int16_t top = 9, left = centredLeft(menuWidth(items, true)), style = look::kWindowStyle, hotKeyMode = 1, itemCount = 2;
+  int16_t choice = 0;
+  ShowMenu(top, left, style, hotKeyMode, look::kText, look::kFrame, look::kWarningWindow, itemCount, items, "YN",
+           choice);
+  return choice == 1;
+}
+
+void runBrowser() {
+  pc::console::showCursor(false);
+  drawBackdrop();
+  for (;;) {
+    showCurrentDirectory();
+    switch (chooseFromMainMenu()) {
+      case kBrowse: browseDirectory(); break;
+      case kFind: findFiles(); break;
+      case kDiskAndMachine: showDiskAndMachine(); break;
+      case kAttributes: changeAttributes(); break;
+      case kAbout: showAbout(); break;
+      case kCancelled:
+      case kLeave:
+      default:
+        if (confirmLeave()) return;
+        break;
+    }
+  }
+}
+
+}  // namespace browser
