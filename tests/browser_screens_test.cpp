@@ -1,0 +1,458 @@
+// The screens of the browser on a headless PC, driven by scripted keys. A
+// script that runs out while a screen waits ends in HeadlessTimeout, which
+// lets a test look at the screen at that point.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "biosutil.h"
+#include "browser.h"
+#include "pc_fixture.h"
+#include "platform/keyboard.h"
+#include "scrnutil.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class BrowserTest : public PcTest {
+ protected:
+  void SetUp() override {
+    PcTest::SetUp();
+    headless->setIdleLimit(5000);
+  }
+
+  void keys(std::initializer_list<pc::Key> sequence) {
+    for (const pc::Key& key : sequence) headless->type(key);
+  }
+  void letters(const std::string& typed) { headless->type(typed); }
+  void down(int times) {
+    for (int i = 0; i < times; ++i) headless->type(kDown);
+  }
+
+  // Runs a screen until the script runs out while it waits.
+  void runUntilScriptEnds(const std::function<void()>& screenFunction) {
+    EXPECT_THROW(screenFunction(), pc::HeadlessTimeout);
+    EXPECT_TRUE(headless->scriptDone());
+  }
+  // Runs a screen that must return when the script has been used up.
+  void runToEnd(const std::function<void()>& screenFunction) {
+    EXPECT_NO_THROW(screenFunction());
+    EXPECT_TRUE(headless->scriptDone());
+  }
+
+  std::string screen() const { return headless->screenText(pc::HeadlessBackend::Encoding::Cp437); }
+  // The screen row on which a text stands first, 0 when nowhere.
+  int rowOf(const std::string& sought) const {
+    for (int row = 1; row <= kScreenRows; ++row)
+      if (screenRow(row).find(sought) != std::string::npos) return row;
+    return 0;
+  }
+
+  static constexpr pc::Key kEnter{13, 28}, kEsc{27, 1}, kSpace{' ', 57}, kBackspace{8, 14};
+  static constexpr pc::Key kDown{0, key::kDown}, kUp{0, key::kUp}, kRight{0, key::kRight}, kHome{0, key::kHome},
+      kPgDn{0, key::kPgDn};
+};
+
+// ---- Main menu -------------------------------------------------------------
+
+TEST_F(BrowserTest, MainMenuShowsHeadingItemsAndDirectoryWithTheBarOnBrowse) {
+  runUntilScriptEnds(browser::runBrowser);
+  EXPECT_THAT(screen(), HasSubstr("File Browser"));
+  for (const char* item : {"Browse", "Find", "Disk and machine", "Attributes", "About", "Leave"})
+    EXPECT_NE(rowOf(std::string("  ") + item), 0) << item;
+  EXPECT_THAT(screenRow(3), HasSubstr("Current directory C:\\"));
+  int browseRow = rowOf("  Browse");
+  int column = static_cast<int>(screenRow(browseRow).find("  Browse")) + 1;
+  EXPECT_EQ(attributeAt(browseRow, column), kHighlightAttribute);
+  EXPECT_NE(attributeAt(rowOf("  Find"), column), kHighlightAttribute);
+}
+
+TEST_F(BrowserTest, LeavingAsksFirstAndOnlyYesEnds) {
+  // Esc asks; x chimes and asks again; N goes back to the menu; the Leave
+  // item (Up from the first item) asks again, and Y ends.
+  keys({kEsc});
+  letters("xn");
+  keys({kUp, kEnter});
+  letters("y");
+  runToEnd(browser::runBrowser);
+  EXPECT_EQ(chimes(), 1);
+}
+
+TEST_F(BrowserTest, LeaveQuestionIsAHotKeyMenuAboveTheMainMenu) {
+  keys({kEsc});
+  runUntilScriptEnds(browser::runBrowser);
+  EXPECT_NE(rowOf("Leave the browser (Y/N)? [ ]"), 0);
+  EXPECT_NE(rowOf("The shell comes back."), 0);
+}
+
+// ---- Every window gives back the screen beneath it ---------------------------
+
+struct ScreenCase {
+  const char* name;
+  void (*screenFunction)();
+  std::function<void()> script;  // keys that leave the screen
+};
+
+TEST_F(BrowserTest, EveryScreenGivesBackTheScreenBeneathIt) {
+  drive.write("NOTES.TXT", "one\r\ntwo\r\n");
+  const ScreenCase cases[] = {
+      {"browse", browser::browseDirectory, [this] { keys({kEnter, kEnter}); }},
+      {"find", browser::findFiles, [this] { keys({kEsc, kEnter}); }},
+      {"disk and machine", browser::showDiskAndMachine, [this] { letters("x"); }},
+      {"attributes", browser::changeAttributes, [this] { keys({kEnter}); }},
+      {"about", browser::showAbout,
+       [this] {
+         letters("x");
+         headless->pause(400);  // the text scrolls to its end first
+         letters("q");
+       }},
+      {"leave question", [] { browser::confirmLeave(); }, [this] { letters("n"); }},
+  };
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    headless->setIdleLimit(5000);
+    // A screen of every character in changing colours, as a caller might leave it.
+    for (int16_t row = 1; row <= kScreenRows; ++row) {
+      Text line;
+      for (int column = 0; column < kScreenColumns; ++column) line += text::byteChar((row * 80 + column) % 256);
+      int16_t column = 1, attribute = static_cast<int16_t>(row * 9 % 128);
+      WriteDirect(line, row, column, attribute);
+    }
+    ScreenBuffer before(2001), after(2001);
+    SaveScreen(before);
+    c.script();
+    runToEnd(c.screenFunction);
+    SaveScreen(after);
+    EXPECT_EQ(before, after);
+  }
+}
+
+// ---- Browse ------------------------------------------------------------------
+
+class BrowseTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    drive.write("A.TXT", "alpha\r\n");
+    drive.write("B.TXT", "beta\r\n");
+    drive.write("C.TXT", "gamma\r\n");
+  }
+};
+
+TEST_F(BrowseTest, FormatBarChoosesTheListingColumns) {
+  struct Case {
+    int rights;
+    const char* title;
+  };
+  for (Case c : {Case{0, "[FileName]"}, Case{1, "[FileName  -  Size]"},
+                 Case{3, "[FileName  -   Size   -   Date   -   Time  -   Attr]"}}) {
+    start();
+    headless->setIdleLimit(5000);
+    for (int i = 0; i < c.rights; ++i) keys({kRight});
+    keys({kEnter});
+    runUntilScriptEnds(browser::browseDirectory);
+    EXPECT_THAT(screen(), HasSubstr(c.title)) << c.rights;
+    EXPECT_THAT(screenRow(2), HasSubstr("C:\\*.*  -  3 entries")) << c.rights;
+  }
+}
+
+TEST_F(BrowseTest, ListingStartsWithTheWayBackThenTheEntries) {
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  int back = rowOf("<Main menu>");
+  ASSERT_NE(back, 0);
+  EXPECT_EQ(rowOf("A.TXT"), back + 1);
+  EXPECT_EQ(rowOf("C.TXT"), back + 3);
+  EXPECT_THAT(screenRow(2), HasSubstr("3 entries"));
+}
+
+TEST_F(BrowseTest, MarkedFileIsDeletedOnlyAfterYes) {
+  for (char answer : {'n', 'y'}) {
+    SCOPED_TRACE(answer);
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEnter});  // names only
+    down(2);         // B.TXT
+    keys({kSpace, kEnter});
+    letters(std::string(1, answer));
+    runUntilScriptEnds(browser::browseDirectory);
+    bool deleted = answer == 'y';
+    EXPECT_EQ(std::filesystem::exists(drive / "B.TXT"), !deleted);
+    EXPECT_TRUE(std::filesystem::exists(drive / "A.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(drive / "C.TXT"));
+    // The listing is back, scanned again.
+    EXPECT_NE(rowOf("<Main menu>"), 0);
+    EXPECT_EQ(rowOf("B.TXT") != 0, !deleted);
+    EXPECT_THAT(screenRow(2), HasSubstr(deleted ? "2 entries" : "3 entries"));
+  }
+}
+
+TEST_F(BrowseTest, DeleteQuestionNamesTheMarkedFilesAndLeavesDirectoriesAlone) {
+  drive.makeDirectory("SUB");
+  keys({kEnter});
+  down(1);
+  keys({kSpace});  // A.TXT
+  down(3);
+  keys({kSpace});  // SUB
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_NE(rowOf("Delete 1 file (Y/N)? [ ]"), 0);
+  EXPECT_NE(rowOf("  A.TXT"), 0);
+  EXPECT_NE(rowOf("(1 marked directory stays)"), 0);
+}
+
+TEST_F(BrowseTest, FileThatCannotBeDeletedIsReportedWithAChime) {
+  std::filesystem::permissions(drive / "A.TXT", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  keys({kEnter});
+  down(1);
+  keys({kSpace});
+  down(1);
+  keys({kSpace, kEnter});  // A.TXT (read-only) and B.TXT
+  letters("y");
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_TRUE(std::filesystem::exists(drive / "A.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(drive / "B.TXT"));
+  EXPECT_NE(rowOf("Not deleted (read-only, or gone) A.TXT"), 0);
+  EXPECT_NE(rowOf("Deleted B.TXT"), 0);
+  EXPECT_NE(rowOf("1 file was not deleted.  Press a key."), 0);
+  EXPECT_EQ(chimes(), 1);
+}
+
+TEST_F(BrowseTest, EnterOnAFileViewsItAndEscGoesBackToTheListing) {
+  keys({kEnter});
+  down(2);
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_NE(rowOf("[ B.TXT ]"), 0);
+  EXPECT_NE(rowOf("beta"), 0);
+
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEnter});
+  down(2);
+  keys({kEnter, kEsc});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_EQ(rowOf("[ B.TXT ]"), 0);
+  EXPECT_NE(rowOf("[FileName]"), 0);
+}
+
+TEST_F(BrowseTest, EmptyFileGivesAMessageInsteadOfAViewer) {
+  drive.write("D.TXT", "");
+  keys({kEnter});
+  down(4);
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_NE(rowOf("There is no text to show: the file is empty."), 0);
+}
+
+TEST_F(BrowseTest, EnterOnADirectoryListsItAndDotDotComesBack) {
+  drive.write("SUB/INNER.TXT", "inside\r\n");
+  keys({kEnter});
+  down(4);  // SUB after the three files
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_THAT(screenRow(2), HasSubstr("C:\\SUB\\*.*  -  3 entries"));
+  EXPECT_NE(rowOf("INNER.TXT"), 0);
+  Text directory;
+  GetCurrentDirectory(directory);
+  EXPECT_EQ(directory, "C:\\SUB");
+
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEnter});
+  down(4);
+  keys({kEnter});
+  down(2);  // ".." after "."
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_THAT(screenRow(2), HasSubstr("C:\\*.*  -  4 entries"));
+}
+
+// ---- Find --------------------------------------------------------------------
+
+class FindTest : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    drive.write("NOTES.TXT", "one\r\ntwo\r\nthree\r\n");
+    drive.write("LIST.TXT", "x\r\n");
+    drive.write("KEEP.DAT", "data");
+    drive.write("SUB/INNER.TXT", "inside\r\n");
+  }
+};
+
+TEST_F(FindTest, EditedPatternListsOnlyTheMatchingFiles) {
+  keys({kBackspace});
+  letters("TXT");
+  keys({kEnter});
+  runUntilScriptEnds(browser::findFiles);
+  EXPECT_NE(rowOf("[ 2 files match *.TXT ]"), 0);
+  EXPECT_NE(rowOf("LIST.TXT"), 0);
+  EXPECT_NE(rowOf("NOTES.TXT"), 0);
+  EXPECT_EQ(rowOf("KEEP.DAT"), 0);
+  EXPECT_EQ(rowOf("SUB"), 0) << "directories are not matches";
+  int row = rowOf("NOTES.TXT");
+  EXPECT_THAT(screenRow(row), HasSubstr("NOTES.TXT              18"));
+}
+
+TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
+  struct Case {
+    const char* pattern;
+    int downs;
+    const char* title;
+    const char* line;
+  };
+  for (Case c : {Case{"*.TXT", 2, "[ NOTES.TXT: 3 lines ]", "three"},
+                 Case{"SUB\\*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"}}) {
+    SCOPED_TRACE(c.pattern);
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEsc});
+    letters(c.pattern);
+    keys({kEnter});
+    down(c.downs);
+    keys({kEnter});
+    runUntilScriptEnds(browser::findFiles);
+    EXPECT_NE(rowOf(c.title), 0);
+    EXPECT_NE(rowOf(c.line), 0);
+  }
+}
+
+TEST_F(FindTest, NoMatchWarnsAndKeepsThePatternForEditing) {
+  keys({kEsc});
+  letters("*.ZZZ");
+  keys({kEnter});
+  runUntilScriptEnds(browser::findFiles);
+  EXPECT_NE(rowOf("No file matches *.ZZZ."), 0);
+  EXPECT_EQ(chimes(), 1);
+
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEsc});
+  letters("*.ZZZ");
+  keys({kEnter});
+  letters("x");  // the warning goes
+  runUntilScriptEnds(browser::findFiles);
+  EXPECT_NE(rowOf("Pattern"), 0);
+  EXPECT_THAT(screenRow(rowOf("Pattern")), HasSubstr("*.ZZZ"));
+}
+
+TEST_F(FindTest, EmptyPatternGoesBack) {
+  keys({kEsc, kEnter});
+  runToEnd(browser::findFiles);
+}
+
+// ---- Disk and machine ------------------------------------------------------------
+
+TEST_F(BrowserTest, DiskAndMachineShowsFiguresAndBinaryTexts) {
+  runUntilScriptEnds(browser::showDiskAndMachine);
+  std::string shown = screen();
+  EXPECT_THAT(shown, HasSubstr("Drive C:            Fixed Disk Drive.  (media code 1)"));
+  EXPECT_THAT(shown, HasSubstr("bytes in all"));
+  EXPECT_THAT(shown, HasSubstr("Memory              640 KB      0000001010000000"));
+  EXPECT_THAT(shown, HasSubstr("Video mode          3, 80 columns, page 0   AX 0101000000000011"));
+  EXPECT_THAT(shown, HasSubstr("Initial video mode  2: 80 x 25 colour"));
+  EXPECT_THAT(shown, HasSubstr("LPT1 not ready"));
+  Text version;
+  GetDosVersion(version);
+  EXPECT_THAT(shown, HasSubstr("DOS version         " + version));
+
+  // The equipment word as the BIOS gives it, with its bytes.
+  int16_t number = 0x11;
+  DosRegs registers;
+  CallInterrupt(number, registers, registers);
+  Text bits;
+  FormatBinaryWord(registers.ax, bits);
+  auto equipment = static_cast<uint16_t>(registers.ax);
+  EXPECT_THAT(shown, HasSubstr("Equipment word      " + bits + "  high byte " + std::to_string(equipment >> 8) +
+                               ", low byte " + std::to_string(equipment & 0xFF)));
+
+  // The separator between the disk and the machine figures joins the double sides.
+  int row = rowOf("DOS version") - 1;
+  int left = static_cast<int>(screenRow(row + 1).find("DOS version")) + 1 - 3;
+  EXPECT_EQ(headless->characterAt(row, left), 199);
+  EXPECT_EQ(headless->characterAt(row, left + 1), 196);
+}
+
+// ---- Attributes ------------------------------------------------------------------
+
+TEST_F(BrowserTest, AttributesAreShownSwitchedAndSaved) {
+  drive.write("A.TXT", "alpha\r\n");
+  keys({kEnter});  // the listing: its bar starts on the back row
+  runUntilScriptEnds(browser::changeAttributes);
+  ASSERT_NE(rowOf("<Main menu>"), 0);
+
+  start();
+  headless->setIdleLimit(5000);
+  drive.write("A.TXT", "alpha\r\n");
+  down(1);
+  keys({kEnter});  // A.TXT
+  runUntilScriptEnds(browser::changeAttributes);
+  EXPECT_NE(rowOf("Attribute text   _____A   (was _____A)"), 0);
+  EXPECT_NE(rowOf("Attribute byte   32 = 00100000 binary"), 0);
+  EXPECT_NE(rowOf("[ ] Read-only   [ ] Hidden   [ ] System   [x] Archive"), 0);
+
+  start();
+  headless->setIdleLimit(5000);
+  drive.write("A.TXT", "alpha\r\n");
+  down(1);
+  keys({kEnter, kEnter});                          // switch read-only on
+  keys({kRight, kRight, kRight, kRight, kEnter});  // save
+  runUntilScriptEnds(browser::changeAttributes);
+  Text attributes;
+  int16_t ok = 0;
+  GetFileAttributes("A.TXT", attributes, ok);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(attributes, "R____A");
+  EXPECT_EQ(std::filesystem::status(drive / "A.TXT").permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none);
+  EXPECT_THAT(screenRow(rowOf("A.TXT")), HasSubstr("R____A"));  // the listing, scanned again
+}
+
+TEST_F(BrowserTest, AttributesOfADirectoryCannotBeChanged) {
+  drive.makeDirectory("SUB");
+  down(1);
+  keys({kEnter});
+  keys({kRight, kRight, kRight, kRight, kEnter});  // save
+  runUntilScriptEnds(browser::changeAttributes);
+  EXPECT_NE(rowOf("were not changed"), 0);
+  EXPECT_EQ(chimes(), 1);
+}
+
+TEST_F(BrowserTest, CancelLeavesTheAttributesAsTheyWere) {
+  drive.write("A.TXT", "alpha\r\n");
+  down(1);
+  keys({kEnter, kEnter});                                  // read-only on, on screen only
+  keys({kRight, kRight, kRight, kRight, kRight, kEnter});  // cancel
+  runUntilScriptEnds(browser::changeAttributes);
+  Text attributes;
+  int16_t ok = 0;
+  GetFileAttributes("A.TXT", attributes, ok);
+  EXPECT_EQ(attributes, "_____A");
+}
+
+// ---- About -------------------------------------------------------------------------
+
+TEST_F(BrowserTest, AboutRunsTheBannerUntilAKeyThenScrollsTheText) {
+  runUntilScriptEnds(browser::showAbout);
+  EXPECT_NE(rowOf("a file browser"), 0);
+
+  start();
+  headless->setIdleLimit(5000);
+  letters("x");
+  runUntilScriptEnds(browser::showAbout);
+  // The text scrolled by itself to its end, where it waits for a key.
+  EXPECT_NE(rowOf("[ About browse ]"), 0);
+  EXPECT_NE(rowOf("At its end any key goes back to the main menu."), 0);
+  EXPECT_EQ(rowOf("browse shows the directory"), 0);
+}
+
+}  // namespace
