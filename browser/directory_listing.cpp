@@ -22,9 +22,7 @@ ListingChoice showListing(const DirectoryListing& listing, int16_t listingFormat
   constexpr int16_t kTop = 3, kMostRows = 19;  // the box ends on row 23 at most
   Text heading = listing.searched + "  -  " + countOf(listing.entries, "entry", "entries");
   if (listing.leftOut > 0) heading += ", " + std::to_string(listing.leftOut) + " more not listed";
-  WriteDirect(text::spaces(kScreenColumns), 2, 1, ColourAttribute(look::kBackdropForeground, look::kBackdropBackground));
-  int16_t column = 0;
-  PrintAt(2, column, look::kBackdropForeground, look::kBackdropBackground, heading);
+  showCentredLine(2, heading);
   showKeyHints(kUpDownArrows + " PgUp PgDn Home End move   " +
                (marking ? "Space mark   Enter open, or delete the marked" : "Enter choose"));
 

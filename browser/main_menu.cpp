@@ -37,10 +37,7 @@ void drawBackdrop() {
 void showCurrentDirectory() {
   Text directory;
   GetCurrentDirectory(directory);
-  WriteDirect(text::spaces(kScreenColumns), 3, 1,
-              ColourAttribute(look::kBackdropForeground, look::kBackdropBackground));
-  int16_t column = 0;
-  PrintAt(3, column, look::kBackdropForeground, look::kBackdropBackground, "Current directory " + directory);
+  showCentredLine(3, "Current directory " + directory);
 }
 
 int16_t chooseFromMainMenu() {

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/pc.h"
 
@@ -43,9 +44,20 @@ WindowBox drawWindow(const Text& title, const std::vector<Text>& lines, int16_t 
 
 }  // namespace
 
-SavedScreen::SavedScreen() : cells_(kScreenWords + 1) { SaveScreen(cells_); }
+SavedScreen::SavedScreen() : cells_(kScreenWords + 1), exceptionsAtOpening_(std::uncaught_exceptions()) {
+  SaveScreen(cells_);
+}
 
-SavedScreen::~SavedScreen() { RestoreScreen(cells_); }
+SavedScreen::~SavedScreen() {
+  if (std::uncaught_exceptions() == exceptionsAtOpening_) RestoreScreen(cells_);
+}
+
+void showCentredLine(int16_t row, const Text& line) {
+  WriteDirect(text::spaces(kScreenColumns), row, 1,
+              ColourAttribute(look::kBackdropForeground, look::kBackdropBackground));
+  int16_t column = 0;
+  PrintAt(row, column, look::kBackdropForeground, look::kBackdropBackground, text::right(line, kScreenColumns - 2));
+}
 
 void showKeyHints(const Text& hints) {
   WriteDirect(text::field(" " + hints, kScreenColumns), kScreenRows, 1,

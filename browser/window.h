@@ -28,7 +28,8 @@ struct WindowBox {
 };
 
 // The screen as it was when the window opened comes back when it closes:
-// SaveScreen in the constructor, RestoreScreen in the destructor.
+// SaveScreen in the constructor, RestoreScreen in the destructor. A window
+// left by an exception (the program is ending) keeps the screen as it is.
 class SavedScreen {
  public:
   SavedScreen();
@@ -38,7 +39,12 @@ class SavedScreen {
 
  private:
   ScreenBuffer cells_;
+  int exceptionsAtOpening_;
 };
+
+// A line centred on a row of the backdrop, the row cleared first; a line
+// longer than the screen keeps its last 78 characters.
+void showCentredLine(int16_t row, const Text& line);
 
 // The key hints on row 25, in the colours of the bars.
 void showKeyHints(const Text& hints);
