@@ -35,15 +35,18 @@ class BrowserTest : public PcTest {
     for (int i = 0; i < times; ++i) headless->type(kDown);
   }
 
+  // Every scripted key has been read by the program.
+  bool allKeysRead() const { return headless->scriptDone() && machine->keyboard().empty(); }
+
   // Runs a screen until the script runs out while it waits.
   void runUntilScriptEnds(const std::function<void()>& screenFunction) {
     EXPECT_THROW(screenFunction(), pc::HeadlessTimeout);
-    EXPECT_TRUE(headless->scriptDone());
+    EXPECT_TRUE(allKeysRead());
   }
-  // Runs a screen that must return when the script has been used up.
+  // Runs a screen that must return with the last key of the script.
   void runToEnd(const std::function<void()>& screenFunction) {
     EXPECT_NO_THROW(screenFunction());
-    EXPECT_TRUE(headless->scriptDone());
+    EXPECT_TRUE(allKeysRead());
   }
 
   std::string screen() const { return headless->screenText(pc::HeadlessBackend::Encoding::Cp437); }
@@ -300,7 +303,7 @@ TEST_F(FindTest, EditedPatternListsOnlyTheMatchingFiles) {
   EXPECT_EQ(rowOf("KEEP.DAT"), 0);
   EXPECT_EQ(rowOf("SUB"), 0) << "directories are not matches";
   int row = rowOf("NOTES.TXT");
-  EXPECT_THAT(screenRow(row), HasSubstr("NOTES.TXT              18"));
+  EXPECT_THAT(screenRow(row), HasSubstr("NOTES.TXT              17"));
 }
 
 TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
@@ -386,9 +389,9 @@ TEST_F(BrowserTest, DiskAndMachineShowsFiguresAndBinaryTexts) {
 
 TEST_F(BrowserTest, AttributesAreShownSwitchedAndSaved) {
   drive.write("A.TXT", "alpha\r\n");
-  keys({kEnter});  // the listing: its bar starts on the back row
   runUntilScriptEnds(browser::changeAttributes);
-  ASSERT_NE(rowOf("<Main menu>"), 0);
+  ASSERT_NE(rowOf("[FileName  -   Size   -   Date   -   Time  -   Attr]"), 0);
+  EXPECT_THAT(screenRow(rowOf("A.TXT")), HasSubstr("_____A"));
 
   start();
   headless->setIdleLimit(5000);

@@ -81,7 +81,7 @@ class BrowseInTmuxTest : public ::testing::Test {
 };
 
 TEST_F(BrowseInTmuxTest, MenuMovesItsBarAndLeavesOnlyThroughTheQuestion) {
-  startBrowse();
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
   int browseRow = rowOf(last, "  Browse"), findRow = rowOf(last, "  Find");
   ASSERT_GT(findRow, browseRow);
   std::string colours = pane->capture(true);
@@ -107,14 +107,14 @@ TEST_F(BrowseInTmuxTest, MenuMovesItsBarAndLeavesOnlyThroughTheQuestion) {
                             last))
       << last;
   EXPECT_THAT(last, ::testing::HasSubstr("File Browser"));
-  leaveAndCheckTheShell();
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
 TEST_F(BrowseInTmuxTest, ListingMarksAndDeletesAFile) {
   // A host name with a terminal control sequence in it: DOS sees it under an
   // alias, and nothing of it reaches the terminal as a command.
   fixture.write("\x1b]2;PWNED\x07.txt", "x");
-  startBrowse();
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
   pane->sendKeys({"Enter"});  // Browse
   ASSERT_TRUE(pane->waitForText("[ Listing ]", last)) << last;
   pane->sendKeys({"Right", "Enter"});  // names and sizes
@@ -123,7 +123,7 @@ TEST_F(BrowseInTmuxTest, ListingMarksAndDeletesAFile) {
   EXPECT_THAT(last, ::testing::HasSubstr("<DIR>"));
   EXPECT_THAT(pane->paneTitle(), ::testing::Not(::testing::HasSubstr("PWNED")));
 
-  moveBarTo("DELME.TXT");
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("DELME.TXT"));
   pane->sendKeys({"Space"});
   ASSERT_TRUE(pane->waitForText(">DELME.TXT", last)) << last;
   pane->sendKeys({"Enter"});
@@ -145,17 +145,17 @@ TEST_F(BrowseInTmuxTest, ListingMarksAndDeletesAFile) {
   pane->sendKeys({"Enter"});  // <Main menu>: the bar starts on it
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[FileName") == std::string::npos; }, last))
       << last;
-  leaveAndCheckTheShell();
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
 TEST_F(BrowseInTmuxTest, ViewerPagesThroughATextFile) {
-  startBrowse();
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
   pane->sendKeys({"Enter"});
   ASSERT_TRUE(pane->waitForText("[ Listing ]", last)) << last;
   pane->sendKeys({"Enter"});  // names only
   ASSERT_TRUE(pane->waitForText("[FileName]", last)) << last;
   ASSERT_TRUE(pane->waitForText("LONG.TXT", last)) << last;
-  moveBarTo("LONG.TXT");
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("LONG.TXT"));
   pane->sendKeys({"Enter"});
   ASSERT_TRUE(pane->waitForText("[ LONG.TXT ]", last)) << last;
   EXPECT_THAT(last, ::testing::HasSubstr("Line 001 of the long file"));
@@ -183,11 +183,11 @@ TEST_F(BrowseInTmuxTest, ViewerPagesThroughATextFile) {
   pane->sendKeys({"Home", "Enter"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[FileName]") == std::string::npos; }, last))
       << last;
-  leaveAndCheckTheShell();
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
 TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
-  startBrowse();
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
   pane->sendKeys({"Down", "Enter"});
   ASSERT_TRUE(pane->waitForText("Pattern", last)) << last;
   int fieldRow = rowOf(last, "Pattern");
@@ -216,7 +216,7 @@ TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
   EXPECT_THAT(last, ::testing::HasSubstr("LONG.TXT"));
   EXPECT_THAT(last, ::testing::Not(::testing::HasSubstr("KEEP.DAT")));
 
-  moveBarTo("NOTES.TXT");
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("NOTES.TXT"));
   pane->sendKeys({"Enter"});
   ASSERT_TRUE(pane->waitForText("[ NOTES.TXT: 3 lines ]", last)) << last;
   EXPECT_THAT(last, ::testing::HasSubstr("third note"));
@@ -226,7 +226,7 @@ TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
   pane->sendKeys({"Home", "Enter"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("files match") == std::string::npos; }, last))
       << last;
-  leaveAndCheckTheShell();
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
 }  // namespace
