@@ -11,23 +11,23 @@ const Text kBanner = "browse  -  a file browser built from BIOSUTIL and SCRNUTIL
 
 const TextList kAboutText = {
     "",  // element 0 is not shown
-    "browse shows the directory it was started in as drive C:.",
+    " browse shows the directory it was started in as drive C:.",
     "",
-    "Browse      lists the entries in the format you choose; Enter",
-    "            opens a file or enters a directory, Space marks,",
-    "            and Enter with marks deletes the marked files",
-    "            after a question.",
-    "Find        lists the files that match a pattern such as *.TXT.",
-    "Disk and    shows the figures of the drive and of the machine.",
-    "machine",
-    "Attributes  shows an entry's attributes and switches them.",
+    " Browse      lists the entries in the format you choose:",
+    "             Enter opens a file or enters a directory,",
+    "             Space marks, and Enter with marks deletes the",
+    "             marked files after a question.",
+    " Find        lists the files that match a pattern (*.TXT).",
+    " Disk and    shows the figures of the drive and of the",
+    " machine     machine.",
+    " Attributes  shows an entry's attributes and switches them.",
     "",
-    "In every list the first row, <Main menu>, goes back.",
-    "In the viewer the arrows, PgUp, PgDn, Home and End scroll,",
-    "and Esc goes back.",
+    " In every list the first row, <Main menu>, goes back.",
+    " In the viewer the arrows, PgUp, PgDn, Home and End scroll,",
+    " and Esc goes back.",
     "",
-    "Space pauses this text and resumes it.",
-    "At its end any key goes back to the main menu.",
+    " Space pauses this text and resumes it.",
+    " At its end any key goes back to the main menu.",
 };
 
 void runBanner() {
