@@ -5,7 +5,7 @@
 #   bench/browse_idle_cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-10}
 browse=$build/browse
 [ -x "$browse" ] || { echo "no $browse: build first (scripts/build.sh build)" >&2; exit 2; }
@@ -20,10 +20,10 @@ trap cleanup EXIT
 
 tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -c "$work/drive" "exec '$browse'"
 for _ in $(seq 100); do
-  tmux -L "$socket" capture-pane -p | grep -q 'File Browser' && break
+  tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q 'File Browser' && break
   sleep 0.1
 done
-tmux -L "$socket" capture-pane -p | grep -q 'File Browser' || { echo "browse did not show its menu" >&2; exit 1; }
+tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q 'File Browser' || { echo "browse did not show its menu" >&2; exit 1; }
 pid=$(tmux -L "$socket" display-message -p '#{pane_pid}')
 
 # Nanoseconds on the CPU (first field of schedstat), over all threads.
