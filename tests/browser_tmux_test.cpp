@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "temp_dir.h"
@@ -57,8 +57,16 @@ class BrowseInTmuxTest : public ::testing::Test {
     pane->sendKeys({"Enter"});
     ASSERT_TRUE(pane->waitForText("speed", last)) << last;
     ASSERT_TRUE(pane->waitForPrompt(last)) << last;
-    EXPECT_TRUE(std::regex_search(last, std::regex("(^|\\s)echo(\\s|$)"))) << last;
-    EXPECT_TRUE(std::regex_search(last, std::regex("(^|\\s)icanon(\\s|$)"))) << last;
+    EXPECT_TRUE(hasWord(last, "echo")) << last;
+    EXPECT_TRUE(hasWord(last, "icanon")) << last;
+  }
+
+  // A word of the text between blanks (stty shows a flag that is off as "-flag").
+  static bool hasWord(const std::string& text, const std::string& word) {
+    std::istringstream words(text);
+    for (std::string w; words >> w;)
+      if (w == word) return true;
+    return false;
   }
 
   // Row of the pane on which a text stands first, 0 when nowhere.
