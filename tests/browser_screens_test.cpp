@@ -58,8 +58,7 @@ class BrowserTest : public PcTest {
   }
 
   static constexpr pc::Key kEnter{13, 28}, kEsc{27, 1}, kSpace{' ', 57}, kBackspace{8, 14};
-  static constexpr pc::Key kDown{0, key::kDown}, kUp{0, key::kUp}, kRight{0, key::kRight}, kHome{0, key::kHome},
-      kPgDn{0, key::kPgDn};
+  static constexpr pc::Key kDown{0, key::kDown}, kUp{0, key::kUp}, kRight{0, key::kRight}, kEnd{0, key::kEnd};
 };
 
 // ---- Main menu -------------------------------------------------------------
@@ -174,6 +173,16 @@ TEST_F(BrowseTest, ListingStartsWithTheWayBackThenTheEntries) {
   EXPECT_EQ(rowOf("A.TXT"), back + 1);
   EXPECT_EQ(rowOf("C.TXT"), back + 3);
   EXPECT_THAT(screenRow(2), HasSubstr("3 entries"));
+}
+
+TEST_F(BrowseTest, DirectoryLargerThanTheListingSaysHowManyAreLeftOut) {
+  for (int i = 0; i < 300; ++i) drive.write("F" + std::to_string(1000 + i) + ".TXT", "");
+  keys({kEnter, kEnd});
+  runUntilScriptEnds(browser::browseDirectory);
+  // 3 + 300 files: the listing holds the back row and 254 entries.
+  EXPECT_THAT(screenRow(2), HasSubstr("254 entries, 49 more not listed"));
+  EXPECT_NE(rowOf("F1250.TXT"), 0) << "End shows the last entry listed";
+  EXPECT_EQ(rowOf("F1251.TXT"), 0);
 }
 
 TEST_F(BrowseTest, MarkedFileIsDeletedOnlyAfterYes) {
