@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "biosutil.h"
@@ -20,6 +23,7 @@
 #include "platform/dos_exec.h"
 #include "platform/dos_names.h"
 #include "platform/stream_backend.h"
+#include "tmux_session.h"
 #include "zip_readers.h"
 
 namespace {
@@ -296,6 +300,34 @@ TEST_F(HostilePathsTest, ControlCharactersOfHostNamesNeverReachTheTerminal) {
       EXPECT_GE(static_cast<unsigned char>(output[i + 1]), 0xA0) << "C1 control at " << i;
     }
   }
+}
+
+// The run in a real terminal, on files whose names would switch to the
+// alternate screen, hide the cursor and set the window title: none of it
+// happens, the names are shown as glyphs.
+TEST(HostileNamesInATerminal, LeaveTheTerminalAsItWas) {
+  if (!testing_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  testing_support::TempDir dir;
+  dir.write("\x1b[?1049h\x1b[?25l\x1b]2;pwned\x07.txt", "switches screens\n");
+  dir.write("\x1b" "c reset.txt", "resets the terminal\n");
+  testing_support::TempDir scripts;  // beside the drive, so the run does not archive them
+  const fs::path done = scripts / "done";
+  std::ofstream(scripts / "run.sh") << "cd '" << dir.path().string() << "' && '" LXORB_BINARY_DIR "/lx_orb' '*.*'\n"
+                                    << "touch '" << done.string() << "'\nexec sleep 60\n";
+  testing_support::TmuxSession session;
+  session.start("sh " + (scripts / "run.sh").string(), 120, 40);
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       !fs::exists(done) && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(done)) << session.tmux("capture-pane -p -t test");
+  EXPECT_TRUE(session.waitFor("2 files processed")) << session.tmux("capture-pane -p -t test");
+  EXPECT_EQ(session.format("alternate_on"), "0");
+  EXPECT_EQ(session.format("cursor_flag"), "1");
+  EXPECT_NE(session.format("pane_title"), "pwned");
+  std::string shown;
+  for (const std::string& line : session.pane()) shown += line + "\n";
+  EXPECT_NE(shown.find("\u2190]2;pwned\u2022.txt  added"), std::string::npos) << shown;  // Esc and BEL as glyphs
+  EXPECT_NE(shown.find("\u2190c reset.txt  added"), std::string::npos) << shown;
 }
 
 }  // namespace
