@@ -1,6 +1,8 @@
 #include "platform/zip_archive_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -13,6 +15,23 @@
 namespace pc::zip {
 
 namespace {
+
+// Holds back the signals that end a program for as long as it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigfillset(&held);
+    for (int kept : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&held, kept);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // A name for the temporary file: hidden, beside the archive, unlikely to be taken.
 std::string temporaryNameFor(const std::string& name) {
@@ -146,14 +165,17 @@ zip_int64_t ArchiveFile::read(void* data, zip_uint64_t length) {
 
 zip_int64_t ArchiveFile::beginWrite() {
   discardTemporary();
+  const std::filesystem::path directoryPath = hostPathOf(directory_.get());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = temporaryNameFor(name_);
+    // No signal may end the program between making the file and registering
+    // it for removal, or the file would stay behind.
+    SignalsHeld held;
     int fd = ::openat(directory_.get(), candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fail(ZIP_ER_TMPOPEN, errno);
     temporary_.reset(fd);
     temporaryName_ = candidate;
-    std::filesystem::path directoryPath = hostPathOf(directory_.get());
     if (!directoryPath.empty()) {
       cleanupPath_ = directoryPath / temporaryName_;
       if (!addTemporaryFile(cleanupPath_)) cleanupPath_.clear();
