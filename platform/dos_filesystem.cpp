@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <time.h>
 
 #include <cerrno>
@@ -33,6 +35,31 @@ UniqueFd reopenDirectory(int directoryFd) {
 constexpr std::string_view kRootEntry = ".";
 
 int errorForOpen(int error) { return error == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound; }
+
+// File systems whose changes may come from elsewhere, unseen by a watch here.
+bool changedElsewhereUnseen(int directoryFd) {
+  struct statfs info {};
+  if (::fstatfs(directoryFd, &info) != 0) return true;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case 0x6B414653:  // AFS (kernel client)
+    case 0x564C:      // NCP
+    case 0x01021997:  // 9P
+    case 0x47504653:  // GPFS
+    case 0x0BD00BD0:  // Lustre
+    case 0x19830326:  // FhGFS
+    case 0xCEFF:      // Ceph
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -101,7 +128,64 @@ bool DosFileSystem::upToDate(const Directory& directory, const struct stat& stat
          sameTime(directory.changed, status.st_ctim);
 }
 
+void DosFileSystem::startWatching(int directoryFd, Directory& directory) {
+  if (directory.watchTried) return;
+  directory.watchTried = true;
+  if (changedElsewhereUnseen(directoryFd)) return;
+  directory.watch = watch_.watch(directoryFd);
+  if (directory.watch >= 0) watched_[directory.watch] = &directory;
+}
+
+void DosFileSystem::collectChanges() {
+  watch_.collect(
+      [this](int watch, std::string_view name) {
+        if (auto it = watched_.find(watch); it != watched_.end()) it->second->changedNames.emplace(name);
+      },
+      [this](int watch) {
+        auto it = watched_.find(watch);
+        if (it == watched_.end()) return;
+        // The directory went away or its watch ended: back to reading it whole.
+        it->second->readAgain = true;
+        it->second->watch = -1;
+        watched_.erase(it);
+      },
+      [this] {
+        for (auto& [watch, directory] : watched_) directory->readAgain = true;
+      });
+}
+
+bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
+  if (directory.watch < 0 || !directory.read) return false;
+  collectChanges();
+  if (directory.readAgain || directory.watch < 0) return false;
+  if (directory.changedNames.empty()) return true;
+  std::vector<std::string> added;
+  bool removed = false;
+  for (const std::string& name : directory.changedNames) {
+    struct stat status {};
+    if (::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status)) {
+      if (directory.hostNames.insert(name).second) added.push_back(name);
+    } else {
+      removed |= directory.hostNames.erase(name) > 0;
+    }
+  }
+  directory.changedNames.clear();
+  if (removed)
+    directory.names.update(std::vector<std::string>(directory.hostNames.begin(), directory.hostNames.end()));
+  else if (!added.empty())
+    directory.names.add(added);
+  return true;
+}
+
 void DosFileSystem::refresh(int directoryFd, Directory& directory) {
+  // The watch starts before the reading, so no change after it goes unseen;
+  // what it reported before the reading, the reading shows.
+  startWatching(directoryFd, directory);
+  if (directory.watch >= 0) {
+    collectChanges();
+    directory.changedNames.clear();
+    directory.readAgain = false;
+  }
   struct timespec readingStarted {};
   ::clock_gettime(CLOCK_REALTIME, &readingStarted);
   std::vector<std::string> hostNames;
@@ -121,6 +205,7 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
     }
     ::closedir(stream);
   }
+  directory.hostNames = std::set<std::string>(hostNames.begin(), hostNames.end());
   directory.names.update(std::move(hostNames));
   directory.read = true;
   struct stat status {};
@@ -141,7 +226,7 @@ const DosNameTable& DosFileSystem::readDirectory(int directoryFd) {
     static const DosNameTable empty;
     return empty;
   }
-  refresh(directoryFd, *directory);
+  if (!applyChanges(directoryFd, *directory)) refresh(directoryFd, *directory);
   return directory->names;
 }
 
@@ -155,6 +240,10 @@ std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::
   };
   const std::string* host = directory->names.hostName(dosName);
   if (visible(host)) return *host;
+  if (applyChanges(directoryFd, *directory)) {
+    host = directory->names.hostName(dosName);
+    return visible(host) ? std::optional<std::string>(*host) : std::nullopt;
+  }
   if (upToDate(*directory, status)) return std::nullopt;
   refresh(directoryFd, *directory);
   host = directory->names.hostName(dosName);

@@ -6,10 +6,13 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
+#include "platform/directory_watch.h"
 #include "platform/dos_name_table.h"
 #include "platform/dos_path.h"
 #include "platform/drives.h"
@@ -74,15 +77,28 @@ class DosFileSystem {
     struct timespec modified{}, changed{};
     bool read = false;
     bool mayHaveChanged = true;  // modified too close to the last reading to trust the times
+    // With a watch, the names are kept current from what it reports instead.
+    int watch = -1;
+    bool watchTried = false;
+    bool readAgain = false;              // the watch cannot say what changed
+    std::set<std::string> hostNames;     // the visible host names as last known
+    std::set<std::string> changedNames;  // names the watch reported since
   };
 
   Directory* directoryOf(int directoryFd, struct stat& status);
   void refresh(int directoryFd, Directory& directory);
   bool upToDate(const Directory& directory, const struct stat& status) const;
+  void startWatching(int directoryFd, Directory& directory);
+  void collectChanges();
+  // Brings a watched directory up to date from its watch; false when it must
+  // be read whole.
+  bool applyChanges(int directoryFd, Directory& directory);
 
   DriveTable& drives_;
   int& currentDrive_;
   std::map<std::pair<dev_t, ino_t>, Directory> directories_;
+  DirectoryWatch watch_;
+  std::unordered_map<int, Directory*> watched_;
 };
 
 // True for a host entry that DOS can see: a regular file or a directory.

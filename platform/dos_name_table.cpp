@@ -70,6 +70,14 @@ void DosNameTable::update(std::vector<std::string> hostNames) {
   listPresent();
 }
 
+void DosNameTable::add(const std::vector<std::string>& hostNames) {
+  std::vector<std::string> added = hostNames;
+  std::sort(added.begin(), added.end());
+  for (const std::string& host : added) listed_.insert(std::lower_bound(listed_.begin(), listed_.end(), host), host);
+  lastListing_.clear();  // the next update compares in full
+  addEntries(added);
+}
+
 void DosNameTable::addEntries(const std::vector<std::string>& added) {
   // What a full naming would undo for these entries: the alias of a gone
   // entry that one of them carries as its own name gives way.

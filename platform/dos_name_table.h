@@ -23,6 +23,9 @@ class DosNameTable {
   // Takes the host names now in the directory (each once); afterwards
   // `entries()` lists them, sorted by DOS name.
   void update(std::vector<std::string> hostNames);
+  // Takes host names new to the directory (none of them listed now), as an
+  // update with them added would, without going over the others.
+  void add(const std::vector<std::string>& hostNames);
 
   const std::vector<Entry>& entries() const { return present_; }
   // The host name bound to a DOS name (in capitals), or nullptr. The host entry

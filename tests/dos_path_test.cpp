@@ -135,6 +135,33 @@ TEST_F(DosLocateTest, NamesAndAliasesReachTheirHostEntries) {
   EXPECT_EQ(root.dosPath, "C:\\");
 }
 
+TEST_F(DosLocateTest, HostChangesReachTheNextLookupAtOnce) {
+  // Changes in quick succession, well within one tick of the file system's
+  // clock: each lookup sees the directory as it is.
+  auto found = [&](const char* path) {
+    HostLocation at;
+    EXPECT_EQ(fs().locate(path, at), 0) << path;
+    return at.exists ? at.hostName : std::string("<none>");
+  };
+  EXPECT_EQ(found("C:\\DOCS\\NEW.TXT"), "<none>");
+  drive.write("docs/new.txt", "new");
+  EXPECT_EQ(found("C:\\DOCS\\NEW.TXT"), "new.txt");
+  std::filesystem::rename(drive / "docs/new.txt", drive / "docs/Other.txt");
+  EXPECT_EQ(found("C:\\DOCS\\NEW.TXT"), "<none>");
+  EXPECT_EQ(found("C:\\DOCS\\OTHER.TXT"), "Other.txt");
+  std::filesystem::remove(drive / "docs/Other.txt");
+  std::filesystem::create_directory(drive / "docs/other.txt");
+  EXPECT_EQ(found("C:\\DOCS\\OTHER.TXT"), "other.txt");
+  std::filesystem::remove(drive / "docs/other.txt");
+  std::filesystem::create_symlink(outside / "secret.txt", drive / "docs/other.txt");
+  EXPECT_EQ(found("C:\\DOCS\\OTHER.TXT"), "<none>") << "a link is never shown";
+  // A directory removed and made again under the same name is read afresh.
+  std::filesystem::remove_all(drive / "docs/sub");
+  drive.write("docs/sub/fresh.txt", "fresh");
+  EXPECT_EQ(found("C:\\DOCS\\SUB\\FRESH.TXT"), "fresh.txt");
+  EXPECT_EQ(found("C:\\DOCS\\SUB\\DEEP.TXT"), "<none>");
+}
+
 TEST_F(DosLocateTest, NothingOutsideTheDriveIsReached) {
   struct Case {
     const char* path;
