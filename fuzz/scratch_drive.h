@@ -2,12 +2,17 @@
 // A host directory for the fuzz targets that need a drive: made once per
 // process (in memory, /dev/shm, where there is one, so a flush costs nothing),
 // removed with everything in it when the process ends, and a virtual PC with
-// drive C: on it.
+// drive C: on it. A process that a finding ended leaves its directory behind;
+// the next one removes it.
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +27,8 @@ class ScratchDrive {
   ScratchDrive() {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "lx_orb_fuzz_XXXXXX").string();
+    removeLeftOvers(base);
+    std::string pattern = (base / (kPrefix + std::to_string(::getpid()) + "_XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) std::abort();
     root_ = pattern;
   }
@@ -62,6 +68,19 @@ class ScratchDrive {
   }
 
  private:
+  static constexpr const char* kPrefix = "lx_orb_fuzz_";
+
+  // The directories of processes that are no longer there.
+  static void removeLeftOvers(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+      const std::string name = entry.path().filename();
+      if (name.rfind(kPrefix, 0) != 0) continue;
+      const long pid = std::atol(name.c_str() + std::string_view(kPrefix).size());
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+    }
+  }
+
   std::filesystem::path root_;
 };
 
