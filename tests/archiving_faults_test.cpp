@@ -20,6 +20,7 @@
 #include "host_snapshot.h"
 #include "program_run.h"
 #include "temp_dir.h"
+#include "test_texts.h"
 #include "tmux_session.h"
 #include "zip_readers.h"
 
@@ -31,23 +32,11 @@ using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 using testing_support::readWithPython;
 using testing_support::shellQuote;
+using testing_support::plainText;
+using testing_support::randomBytes;
 using testing_support::TempDir;
 
 const std::string kLxOrb = LXORB_BINARY_DIR "/lx_orb";
-
-std::string randomBytes(size_t count, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string out(count, '\0');
-  for (char& c : out) c = static_cast<char>(generator());
-  return out;
-}
-
-std::string text(size_t count) {
-  std::string out;
-  for (int line = 0; out.size() < count; ++line) out += "line " + std::to_string(line) + " of a long text\n";
-  out.resize(count);
-  return out;
-}
 
 std::set<std::string> namesIn(const fs::path& directory) {
   std::set<std::string> names;
@@ -106,9 +95,9 @@ TEST_F(ArchivingFaultsTest, ADiskThatFillsUpSpoilsNothingAndTheRunGoesOn) {
 }
 
 TEST_F(ArchivingFaultsTest, AFileThatShrinksBeforeItsTurnIsArchivedAsItIsThen) {
-  dir.write("A.TXT", text(30'000'000));  // long enough to shrink the others meanwhile
-  dir.write("B.TXT", text(5000));
-  dir.write("C.TXT", text(5000));
+  dir.write("A.TXT", plainText(30'000'000));  // long enough to shrink the others meanwhile
+  dir.write("B.TXT", plainText(5000));
+  dir.write("C.TXT", plainText(5000));
   ProgramOptions options;
   options.onOutput = [this](const std::string& output, pid_t) {
     if (!contains(output, "Processing file A.TXT") || fs::file_size(dir / "C.TXT") == 0) return;
@@ -173,7 +162,7 @@ class InterruptedRunTest : public ArchivingFaultsTest {
  protected:
   void SetUp() override {
     if (!testing_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    dir.write("BIG.TXT", text(100'000'000));  // streamed through libzip: a window of a second or so
+    dir.write("BIG.TXT", plainText(100'000'000));  // streamed through libzip: a window of a second or so
   }
 
   // Starts the run; true once its temporary archive is being written.

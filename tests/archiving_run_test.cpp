@@ -14,6 +14,7 @@
 
 #include "program_run.h"
 #include "temp_dir.h"
+#include "test_texts.h"
 #include "zip_readers.h"
 
 namespace {
@@ -22,26 +23,14 @@ using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 using testing_support::readWithPython;
 using testing_support::runLxOrb;
+using testing_support::plainText;
+using testing_support::randomBytes;
 using testing_support::TempDir;
 
 const std::string kHead =
     "LX_ORB  -  puts each matching file into a ZIP archive of its own\n"
     "Each archive is named after its file and made beside it; Esc stops between two files.\n"
     "Processing specified directory\n";
-
-std::string randomBytes(size_t count, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string out(count, '\0');
-  for (char& c : out) c = static_cast<char>(generator());
-  return out;
-}
-
-std::string text(size_t count) {
-  std::string out;
-  for (int line = 0; out.size() < count; ++line) out += "line " + std::to_string(line) + " of some notes\n";
-  out.resize(count);
-  return out;
-}
 
 std::string progress(const std::string& nameCell) { return "\nProcessing file " + nameCell + " (Hit ESC to abort) \n"; }
 
@@ -90,7 +79,7 @@ class ArchivingRunTest : public ::testing::Test {
 
 TEST_F(ArchivingRunTest, ArchivesEachQualifyingFileIntoAnArchiveOfItsOwn) {
   dir.write("REPORT.TXT", "Quarterly report\n");
-  dir.write("notes.txt", text(3000));
+  dir.write("notes.txt", plainText(3000));
   dir.write("README", "read me\n");
   dir.write("Holiday Photo.jpg", randomBytes(2000, 3));
   dir.write("EMPTY.DAT", "");                 // empty: left out
@@ -220,7 +209,7 @@ TEST_F(ArchivingRunTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
 }
 
 TEST_F(ArchivingRunTest, AFileDeletedBeforeItsTurnIsReportedAndTheRunGoesOn) {
-  dir.write("A.TXT", text(30'000'000));  // long enough to delete the next file meanwhile
+  dir.write("A.TXT", plainText(30'000'000));  // long enough to delete the next file meanwhile
   dir.write("B.TXT", "deleted before its turn\n");
   dir.write("C.TXT", "third\n");
   ProgramOptions options;
@@ -262,7 +251,7 @@ TEST_F(ArchivingRunTest, CtrlCWhileAnArchiveIsWrittenLeavesItAsItWas) {
   dir.write("BIG.TXT", "small at first\n");
   ASSERT_EQ(run("BIG.TXT").exitCode, 0);
   const std::string before = TempDir::read(dir / "BIG.ZIP");
-  dir.write("BIG.TXT", text(100'000'000));  // streamed through libzip while the archive is written
+  dir.write("BIG.TXT", plainText(100'000'000));  // streamed through libzip while the archive is written
 
   ProgramOptions options;
   bool interrupted = false;

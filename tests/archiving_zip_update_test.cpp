@@ -15,6 +15,7 @@
 #include <set>
 
 #include "temp_dir.h"
+#include "test_texts.h"
 #include "zip_readers.h"
 
 namespace {
@@ -24,21 +25,9 @@ using pc::zip::EntryReport;
 using pc::zip::Outcome;
 using pc::zip::Problem;
 using testing_support::readWithPython;
+using testing_support::plainText;
+using testing_support::randomBytes;
 using testing_support::TempDir;
-
-std::string randomBytes(size_t count, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string out(count, '\0');
-  for (char& c : out) c = static_cast<char>(generator());
-  return out;
-}
-
-std::string text(size_t count) {
-  std::string out;
-  for (int line = 0; out.size() < count; ++line) out += "line " + std::to_string(line) + " of a plain text file\n";
-  out.resize(count);
-  return out;
-}
 
 // 2021-03-04 05:06:08 local time.
 time_t fixedTime() {
@@ -102,12 +91,12 @@ TEST_F(ZipUpdateTest, NewArchiveHoldsEachFileUnderItsHostNameWithItsTime) {
     bool deflated;
   };
   const std::vector<File> files = {
-      {"notes.txt", text(20000), true},
+      {"notes.txt", plainText(20000), true},
       {"noise.bin", randomBytes(4096, 1), false},  // deflate cannot shrink it
       {"empty.dat", "", false},
       {"a", "x", false},
-      {"Grüße €.txt", text(300), true},
-      {"tab\tbell\a.txt", text(300), true},  // control characters: stored as the bytes they are
+      {"Grüße €.txt", plainText(300), true},
+      {"tab\tbell\a.txt", plainText(300), true},  // control characters: stored as the bytes they are
   };
   for (const File& f : files) setModificationTime(dir.write(f.name, f.content), fixedTime());
   std::vector<std::string> names;
@@ -156,13 +145,13 @@ TEST_F(ZipUpdateTest, NewArchiveHoldsEachFileUnderItsHostNameWithItsTime) {
 
 TEST_F(ZipUpdateTest, ReplacesAnEntryMatchedWithoutCaseAndDropsItsExtraFields) {
   dir.write("REPORT.TXT", "the old report\n");
-  dir.write("other.txt", text(1000));
+  dir.write("other.txt", plainText(1000));
   // Info-ZIP's zip writes extra fields of its own (timestamps, owner).
   auto made = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && zip -q old.zip REPORT.TXT other.txt");
   ASSERT_EQ(made.exitCode, 0) << made.output;
   std::filesystem::remove(dir / "REPORT.TXT");
   ASSERT_EQ(::chmod((dir / "old.zip").c_str(), 0640), 0);
-  dir.write("Report.txt", text(5000));
+  dir.write("Report.txt", plainText(5000));
 
   Run run = update("old.zip", {"Report.txt"});
   ASSERT_TRUE(run.committed.ok()) << run.opened.detail << run.added.detail << run.committed.detail;
@@ -172,12 +161,12 @@ TEST_F(ZipUpdateTest, ReplacesAnEntryMatchedWithoutCaseAndDropsItsExtraFields) {
   std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "old.zip");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name, "Report.txt") << "replaced in place, under the file's own name";
-  EXPECT_EQ(entries[0].content, text(5000));
+  EXPECT_EQ(entries[0].content, plainText(5000));
   auto fields = testing_support::extraFields(entries[0].extra);
   ASSERT_EQ(fields.size(), 1u) << "only the new timestamp";
   EXPECT_EQ(fields[0].first, 0x5455);
   EXPECT_EQ(entries[1].name, "other.txt");
-  EXPECT_EQ(entries[1].content, text(1000));
+  EXPECT_EQ(entries[1].content, plainText(1000));
   EXPECT_GT(testing_support::extraFields(entries[1].extra).size(), 0u) << "the other entry is copied as it was";
 
   struct stat info;
@@ -204,7 +193,7 @@ TEST_F(ZipUpdateTest, FilesAddedTogetherWhoseNamesDifferOnlyInCaseAreBothKept) {
 }
 
 TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
-  dir.write("in.txt", text(3000));
+  dir.write("in.txt", plainText(3000));
   auto made = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && zip -q good.zip in.txt");
   ASSERT_EQ(made.exitCode, 0) << made.output;
   const std::string good = TempDir::read(dir / "good.zip");
@@ -238,7 +227,7 @@ TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
 }
 
 TEST_F(ZipUpdateTest, RefusesWhatItMustNotWrite) {
-  dir.write("in.txt", text(100));
+  dir.write("in.txt", plainText(100));
   dir.write("target.zip", "");
   dir.write("locked.zip", "");
   ASSERT_EQ(::chmod((dir / "locked.zip").c_str(), 0444), 0);
@@ -283,7 +272,7 @@ TEST_F(ZipUpdateTest, OpensOnlyRegularFilesWithoutWaiting) {
 }
 
 TEST_F(ZipUpdateTest, ANewArchiveNeverReplacesAFileThatAppearedMeanwhile) {
-  dir.write("in.txt", text(100));
+  dir.write("in.txt", plainText(100));
   pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
   ArchiveUpdate update;
   ASSERT_TRUE(update.open(directory.get(), "new.zip").ok());
@@ -310,7 +299,7 @@ TEST_F(ZipUpdateTest, NothingAddedWritesNothing) {
 // The update in a child process under a file size limit: it must fail as a
 // full disk, leave the old archive whole and no temporary file behind.
 TEST_F(ZipUpdateTest, AFullDiskLeavesTheOldArchiveWhole) {
-  dir.write("small.txt", text(100));
+  dir.write("small.txt", plainText(100));
   dir.write("big.bin", randomBytes(1 << 20, 7));
   ASSERT_TRUE(update("archive.zip", {"small.txt"}).committed.ok());
   const std::string before = TempDir::read(dir / "archive.zip");

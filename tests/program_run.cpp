@@ -20,8 +20,8 @@ constexpr auto kLongestRun = std::chrono::seconds(60);
 
 uid_t unprivilegedUser() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
 
-ProgramResult runLxOrb(const ProgramOptions& options) {
-  std::string program = LXORB_BINARY_DIR "/lx_orb";
+ProgramResult runProgram(const std::string& programName, const ProgramOptions& options) {
+  std::string program = LXORB_BINARY_DIR "/" + programName;
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "LANG=C.UTF-8"};

@@ -1,5 +1,5 @@
 #pragma once
-// The built lx_orb run as a child process the way a user runs it, with the
+// A built program run as a child process the way a user runs it, with the
 // means to fault it: an environment of the test's own, a file size limit, an
 // unprivileged user, and a look at its output while it runs.
 #include <sys/types.h>
@@ -29,8 +29,10 @@ struct ProgramResult {
   int signal = 0;      // the signal that ended it, or 0
 };
 
-// Runs lx_orb with standard input from /dev/null; killed after 60 seconds.
-ProgramResult runLxOrb(const ProgramOptions& options);
+// Runs a program of the build (lx_orb, browse, ...) with standard input from
+// /dev/null; killed after 60 seconds.
+ProgramResult runProgram(const std::string& name, const ProgramOptions& options);
+inline ProgramResult runLxOrb(const ProgramOptions& options) { return runProgram("lx_orb", options); }
 
 // The user id that an unprivileged run uses (nobody when root, else our own).
 uid_t unprivilegedUser();
