@@ -1,18 +1,19 @@
 // Direct output into text video memory, word copies, screen save and restore,
 // and window scrolling through the video BIOS.
 #include "biosutil.h"
+#include "platform/memory.h"
 #include "platform/pc.h"
 #include "platform/placement.h"
 #include "scrnutil.h"
 
 namespace {
 
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kEquipmentWord = 0x0010;
-constexpr uint16_t kColumnsWord = 0x004A;
-constexpr uint16_t kCrtBasePortWord = 0x0063;
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColourSegment = 0xB800;
+using pc::layout::kBiosDataSegment;
+using pc::layout::kColumnsWord;
+using pc::layout::kCrtBasePortWord;
+using pc::layout::kEquipmentWord;
+constexpr uint16_t kMonoSegment = pc::layout::kMonoTextSegment;
+constexpr uint16_t kColourSegment = pc::layout::kColourTextSegment;
 constexpr uint16_t kStatusPortOffset = 6;  // CRT status register: base port + 6
 constexpr uint8_t kRetraceBit = 0x01;
 
