@@ -69,8 +69,6 @@ Machine& Machine::current() {
   return *currentMachine;
 }
 
-bool Machine::hasCurrent() { return currentMachine != nullptr; }
-
 std::optional<std::string> Machine::environment(const std::string& name) const {
   auto it = config_.environment.find(name);
   if (it == config_.environment.end()) return std::nullopt;

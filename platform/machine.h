@@ -43,7 +43,6 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   static Machine& current();
-  static bool hasCurrent();
 
   Memory& memory() { return memory_; }
   DataSegment& data() { return data_; }
