@@ -21,12 +21,7 @@ void printLine(const Text& line) { pc::console::print(line, true); }
 // The command processor: the text behind the first environment string that
 // begins with exactly "COMSPEC=", else "\COMMAND.COM".
 Text commandProcessor() {
-  int16_t dos = 0x21;
-  DosRegs regs;
-  regs.ax = 0x6200;
-  CallInterrupt(dos, regs, regs);
-  uint16_t psp = static_cast<uint16_t>(regs.bx);
-  uint16_t environment = pc::peekWord(psp, 0x2C);
+  uint16_t environment = pc::peekWord(programSegmentPrefix(), 0x2C);
   const Text key = "COMSPEC=";
   uint16_t offset = 0;
   while (offset < kEnvironmentSize) {

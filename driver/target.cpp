@@ -21,12 +21,16 @@ Text currentPathOf(const Text& drive) {
 
 }  // namespace
 
-Text readArgument() {
+uint16_t programSegmentPrefix() {
   int16_t intNo = 0x21;
   DosRegs regs;
   regs.ax = 0x6200;
   CallInterrupt(intNo, regs, regs);
-  uint16_t psp = static_cast<uint16_t>(regs.bx);
+  return static_cast<uint16_t>(regs.bx);
+}
+
+Text readArgument() {
+  uint16_t psp = programSegmentPrefix();
   int length = pc::peek(psp, 0x80);
   Text tail;
   for (int i = 0; i < length; ++i) {

@@ -1,6 +1,8 @@
 #pragma once
 // The driver's target: the one argument of the command line split into drive,
 // directory and file name pattern.
+#include <cstdint>
+
 #include "platform/basic_text.h"
 
 struct Target {
@@ -9,6 +11,10 @@ struct Target {
   Text specPart;    // the file name pattern; may be empty
   Text searchSpec;  // drivePart + dirPart + specPart
 };
+
+// The segment of the program's PSP (command tail at 80h, environment at 2Ch),
+// as DOS reports it.
+uint16_t programSegmentPrefix();
 
 // The command-line tail from its first non-blank character to the carriage
 // return (or a byte 0), with a to z in capitals.
