@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "biosutil.h"
-#include "platform/dos_name_table.h"
-#include "platform/headless_backend.h"
-#include "platform/machine.h"
+#include "platform/dosfs/dos_name_table.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/board/machine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/screen_render.h"
+#include "platform/backends/screen_render.h"
 
 namespace {
 

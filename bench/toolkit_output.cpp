@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/screen_render.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/board/machine.h"
+#include "platform/backends/screen_render.h"
 #include "scrnutil.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/screen_backend.h"
+#include "platform/board/machine.h"
+#include "platform/guest/pc.h"
+#include "platform/backends/screen_backend.h"
 #include "scrnutil.h"
 
 namespace {

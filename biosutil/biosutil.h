@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/basic_text.h"
+#include "platform/common/basic_text.h"
 
 // ---- Software-interrupt calls --------------------------------------------
 

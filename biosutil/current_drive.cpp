@@ -1,6 +1,6 @@
 // The current drive and the current directory of a drive.
 #include "biosutil.h"
-#include "platform/placement.h"
+#include "platform/guest/placement.h"
 
 namespace {
 constexpr int16_t kDos = 0x21;

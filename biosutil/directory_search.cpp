@@ -1,7 +1,7 @@
 // Directory searches whose state lives in the caller's 43-character buffer,
 // with the DOS disk transfer address put back after every call.
 #include "biosutil.h"
-#include "platform/placement.h"
+#include "platform/guest/placement.h"
 
 namespace {
 

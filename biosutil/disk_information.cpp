@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "biosutil.h"
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 #include "scrnutil.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Reading and setting the attributes of a file through DOS (21h 43h).
 #include "attribute_text.h"
 #include "biosutil.h"
-#include "platform/placement.h"
+#include "platform/guest/placement.h"
 
 void GetFileAttributes(const Text& name, Text& attributes, int16_t& ok) {
   attributes.clear();

@@ -1,6 +1,6 @@
 // Software-interrupt calls with register sets.
 #include "biosutil.h"
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 
 namespace {
 

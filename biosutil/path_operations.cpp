@@ -1,7 +1,7 @@
 // Making, removing and changing directories and deleting files through DOS:
 // one procedure, the DOS function the only difference.
 #include "biosutil.h"
-#include "platform/placement.h"
+#include "platform/guest/placement.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "browser.h"
-#include "platform/error_stop.h"
-#include "platform/machine.h"
-#include "platform/screen_backend.h"
-#include "platform/terminal.h"
+#include "platform/common/error_stop.h"
+#include "platform/board/machine.h"
+#include "platform/backends/screen_backend.h"
+#include "platform/host/terminal.h"
 
 int main(int argc, char**) {
   if (argc > 1) {

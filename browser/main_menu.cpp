@@ -4,7 +4,7 @@
 
 #include "biosutil.h"
 #include "browser.h"
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 #include "window.h"
 
 namespace browser {

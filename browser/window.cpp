@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 
 namespace browser {
 

@@ -6,8 +6,8 @@
 
 #include "biosutil.h"
 #include "driver.h"
-#include "platform/pc.h"
-#include "platform/placement.h"
+#include "platform/guest/pc.h"
+#include "platform/guest/placement.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "driver.h"
-#include "platform/cp437.h"
-#include "platform/error_stop.h"
-#include "platform/machine.h"
-#include "platform/stream_backend.h"
+#include "platform/common/cp437.h"
+#include "platform/common/error_stop.h"
+#include "platform/board/machine.h"
+#include "platform/backends/stream_backend.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments;

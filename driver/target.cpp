@@ -1,7 +1,7 @@
 #include "target.h"
 
 #include "biosutil.h"
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // directory and file name pattern.
 #include <cstdint>
 
-#include "platform/basic_text.h"
+#include "platform/common/basic_text.h"
 
 struct Target {
   Text drivePart;   // a letter and ":"

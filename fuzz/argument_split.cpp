@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "biosutil.h"
-#include "platform/error_stop.h"
-#include "platform/machine.h"
+#include "platform/common/error_stop.h"
+#include "platform/board/machine.h"
 #include "target.h"
 
 namespace {

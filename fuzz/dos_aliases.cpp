@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "platform/dos_name_table.h"
-#include "platform/dos_names.h"
+#include "platform/dosfs/dos_name_table.h"
+#include "platform/dosfs/dos_names.h"
 
 namespace {
 

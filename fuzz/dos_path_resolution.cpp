@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "platform/dos_names.h"
-#include "platform/dos_path.h"
+#include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/dos_path.h"
 #include "scratch_drive.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "platform/builtin_programs.h"
+#include "platform/programs/builtin_programs.h"
 #include "scratch_drive.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless_backend.h"
-#include "platform/machine.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/board/machine.h"
 
 namespace fuzzing {
 

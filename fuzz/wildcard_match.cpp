@@ -11,7 +11,7 @@
 
 #include "biosutil.h"
 #include "fuzz_check.h"
-#include "platform/dos_names.h"
+#include "platform/dosfs/dos_names.h"
 #include "scratch_drive.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/error_stop.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/screen_backend.h"
-#include "platform/terminal.h"
+#include "platform/common/error_stop.h"
+#include "platform/board/machine.h"
+#include "platform/guest/pc.h"
+#include "platform/backends/screen_backend.h"
+#include "platform/host/terminal.h"
 #include "scrnutil.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Direct output into text video memory, word copies, screen save and restore,
 // and window scrolling through the video BIOS.
 #include "biosutil.h"
-#include "platform/memory.h"
-#include "platform/pc.h"
-#include "platform/placement.h"
+#include "platform/hardware/memory.h"
+#include "platform/guest/pc.h"
+#include "platform/guest/placement.h"
 #include "scrnutil.h"
 
 namespace {

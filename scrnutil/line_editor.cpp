@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 #include "scrnutil.h"
 
 namespace {

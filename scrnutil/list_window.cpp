@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 
 namespace list_window {
 

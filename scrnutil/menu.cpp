@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 #include "scrnutil.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // a bar of buttons.
 #include <cmath>
 
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 #include "scrnutil.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/basic_text.h"
+#include "platform/common/basic_text.h"
 
 // Rows 1 to 25, columns 1 to 80 from the top-left corner.
 constexpr int16_t kScreenRows = 25;

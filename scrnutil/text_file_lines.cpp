@@ -7,7 +7,7 @@
 // with no line at all (no bytes, or a Ctrl-Z first): the count is 0 and the
 // list is left as it was. A read that DOS refuses ends the file there.
 #include "biosutil.h"
-#include "platform/placement.h"
+#include "platform/guest/placement.h"
 #include "scrnutil.h"
 
 namespace {

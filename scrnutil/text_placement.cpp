@@ -1,6 +1,6 @@
 // Text placed and centred through the console, the warning chime, and waits
 // of whole seconds by the time-of-day counter.
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 #include "scrnutil.h"
 
 namespace {

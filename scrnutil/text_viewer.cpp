@@ -1,7 +1,7 @@
 // A framed window over a list of lines, scrolled by keys or by itself one line
 // a second.
 #include "list_window.h"
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 
 namespace {
 

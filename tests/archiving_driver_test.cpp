@@ -8,7 +8,7 @@
 
 #include "driver.h"
 #include "pc_fixture.h"
-#include "platform/dos_exec.h"
+#include "platform/dos/dos_exec.h"
 
 namespace {
 

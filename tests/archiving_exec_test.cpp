@@ -7,9 +7,9 @@
 
 #include "biosutil.h"
 #include "pc_fixture.h"
-#include "platform/builtin_programs.h"
-#include "platform/dos_exec.h"
-#include "platform/placement.h"
+#include "platform/programs/builtin_programs.h"
+#include "platform/dos/dos_exec.h"
+#include "platform/guest/placement.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pc_fixture.h"
-#include "platform/builtin_programs.h"
+#include "platform/programs/builtin_programs.h"
 #include "zip_readers.h"
 
 namespace {

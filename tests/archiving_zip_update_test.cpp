@@ -1,6 +1,6 @@
 // The archive update on host directories, checked with Python's zipfile and
 // Info-ZIP's unzip.
-#include "platform/zip_update.h"
+#include "platform/programs/zip_update.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "biosutil.h"
 #include "browser.h"
 #include "pc_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/hardware/keyboard.h"
 #include "scrnutil.h"
 
 namespace {

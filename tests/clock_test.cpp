@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "pc_fixture.h"
-#include "platform/clock.h"
-#include "platform/pc.h"
-#include "platform/stream_backend.h"
+#include "platform/hardware/clock.h"
+#include "platform/guest/pc.h"
+#include "platform/backends/stream_backend.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "biosutil.h"
 #include "driver.h"
 #include "pc_fixture.h"
-#include "platform/error_stop.h"
+#include "platform/common/error_stop.h"
 
 namespace {
 

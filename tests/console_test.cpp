@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pc_fixture.h"
-#include "platform/error_stop.h"
-#include "platform/pc.h"
+#include "platform/common/error_stop.h"
+#include "platform/guest/pc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pc_fixture.h"
-#include "platform/machine.h"
+#include "platform/board/machine.h"
 
 struct CursorNote {
   bool visible;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pc_fixture.h"
-#include "platform/disk_figures.h"
+#include "platform/dosfs/disk_figures.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "pc_fixture.h"
-#include "platform/pc.h"
-#include "platform/placement.h"
+#include "platform/guest/pc.h"
+#include "platform/guest/placement.h"
 
 class DosDriveTest : public PcTest {
  protected:

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "platform/dos_name_table.h"
-#include "platform/dos_names.h"
+#include "platform/dosfs/dos_name_table.h"
+#include "platform/dosfs/dos_names.h"
 
 namespace {
 

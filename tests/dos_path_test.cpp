@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "pc_fixture.h"
-#include "platform/registers.h"
+#include "platform/common/registers.h"
 
 namespace {
 

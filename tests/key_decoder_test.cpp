@@ -1,5 +1,5 @@
 // Terminal bytes to PC keys: the forms terminals send, split reads and the Esc delay.
-#include "platform/key_decoder.h"
+#include "platform/backends/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pc_fixture.h"
-#include "platform/keyboard.h"
+#include "platform/hardware/keyboard.h"
 #include "scrnutil.h"
 
 class ListWindowTest : public PcTest {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pc_fixture.h"
-#include "platform/cp437.h"
-#include "platform/printers.h"
+#include "platform/common/cp437.h"
+#include "platform/bios/printers.h"
 
 namespace {
 

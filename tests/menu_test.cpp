@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc_fixture.h"
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 #include "scrnutil.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless_backend.h"
-#include "platform/machine.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/board/machine.h"
 #include "temp_dir.h"
 
 class PcTest : public ::testing::Test {

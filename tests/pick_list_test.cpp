@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "list_window_fixture.h"
-#include "platform/error_stop.h"
+#include "platform/common/error_stop.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cursor_recording.h"
-#include "platform/pc.h"
+#include "platform/guest/pc.h"
 #include "scrnutil.h"
 
 namespace {

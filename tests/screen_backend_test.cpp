@@ -1,6 +1,6 @@
 // The screen backend on a pseudo-terminal: the screen is sent when the program
 // waits, keys typed reach the poll, a chime rings the bell once.
-#include "platform/screen_backend.h"
+#include "platform/backends/screen_backend.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,8 +11,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "platform/board/machine.h"
+#include "platform/guest/pc.h"
 #include "pty_session.h"
 #include "scrnutil.h"
 #include "temp_dir.h"

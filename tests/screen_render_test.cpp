@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/screen_render.h"
+#include "platform/common/cp437.h"
+#include "platform/backends/screen_render.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/stream_backend.h"
+#include "platform/board/machine.h"
+#include "platform/guest/pc.h"
+#include "platform/backends/stream_backend.h"
 #include "pty_session.h"
 #include "temp_dir.h"
 

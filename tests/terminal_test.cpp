@@ -1,5 +1,5 @@
 // The terminal taken into raw input and given back, through a pseudo-terminal.
-#include "platform/terminal.h"
+#include "platform/host/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/exit_cleanup.h"
+#include "platform/host/exit_cleanup.h"
 #include "pty_session.h"
 #include "temp_dir.h"
 

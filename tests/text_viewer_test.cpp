@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "list_window_fixture.h"
-#include "platform/clock.h"
+#include "platform/hardware/clock.h"
 
 namespace {
 

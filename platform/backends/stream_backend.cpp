@@ -1,0 +1,100 @@
+#include "platform/backends/stream_backend.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/common/cp437.h"
+#include "platform/board/machine.h"
+#include "platform/host/terminal.h"
+
+namespace pc {
+
+namespace {
+// PC colour number (0-7) to ANSI colour number.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+}  // namespace
+
+std::string ansiColour(uint8_t attribute) {
+  int foreground = attribute & 0x0F;
+  int background = (attribute >> 4) & 0x07;
+  if (foreground == 7 && background == 0 && !(attribute & 0x80)) return "\x1b[0m";
+  std::string sgr = "\x1b[0";
+  sgr += ";" + std::to_string(foreground >= 8 ? 90 + kAnsi[foreground - 8] : 30 + kAnsi[foreground]);
+  if (background != 0) sgr += ";" + std::to_string(40 + kAnsi[background]);
+  if (attribute & 0x80) sgr += ";5";
+  return sgr + "m";
+}
+
+StreamBackend::StreamBackend(int outputFd)
+    : outputFd_(outputFd), colour_(::isatty(outputFd) == 1 && std::getenv("NO_COLOR") == nullptr) {}
+
+StreamBackend::~StreamBackend() { stop(); }
+
+// Keys are read from the terminal, without echo, while the program runs. A
+// signal that ends or suspends the program leaves no colour set in the shell;
+// after a resume the current colour is set again.
+void StreamBackend::start(Machine&) {
+  if (colour_) {
+    terminal::setModeSequences("", "\x1b[0m", outputFd_);
+    terminal::setResumeCallback([this] { currentAttribute_ = 0x07; });
+  }
+  terminal::take();
+}
+
+void StreamBackend::stop() {
+  if (colour_ && currentAttribute_ != 0x07) setAttribute(0x07);
+  writePending();
+  if (colour_) {
+    terminal::setModeSequences("", "", outputFd_);
+    terminal::setResumeCallback(nullptr);
+  }
+  terminal::release();
+}
+
+void StreamBackend::setAttribute(uint8_t attribute) {
+  if (!colour_ || attribute == currentAttribute_) return;
+  pending_ += ansiColour(attribute);
+  currentAttribute_ = attribute;
+}
+
+void StreamBackend::consoleText(std::string_view cp437, uint8_t attribute) {
+  setAttribute(attribute);
+  pending_ += cp437::toUtf8(cp437);
+}
+
+void StreamBackend::consoleLineEnd() {
+  // The line end in the terminal's default colours, so no colour bleeds into
+  // the next line or the shell.
+  if (colour_ && currentAttribute_ != 0x07) {
+    pending_ += "\x1b[0m";
+    currentAttribute_ = 0x07;
+  }
+  pending_ += '\n';
+  writePending();
+}
+
+void StreamBackend::writePending() {
+  if (pending_.empty()) return;
+  writeAll(outputFd_, pending_);
+  pending_.clear();
+}
+
+void StreamBackend::flush(Machine&) { writePending(); }
+
+void StreamBackend::pollInput(Machine& machine) { keys_.poll(machine.keyboard()); }
+
+void StreamBackend::idle(Machine& machine) { keys_.wait(machine.clock().nextTickDue()); }
+
+}  // namespace pc

@@ -1,0 +1,43 @@
+#pragma once
+// Console output as text on standard output, code page 437 turned into UTF-8;
+// colours as ANSI escape codes only when standard output is a terminal and
+// NO_COLOR is not set (7 on 0 is the terminal's own default colours). Keys
+// are read from the terminal (standard input) while the program runs.
+#include <string>
+
+#include "platform/hardware/backend.h"
+#include "platform/backends/terminal_keys.h"
+
+namespace pc {
+
+class StreamBackend : public Backend {
+ public:
+  // `outputFd` is where the text goes; colours follow the rule above.
+  explicit StreamBackend(int outputFd = 1);
+  ~StreamBackend() override;
+
+  Kind kind() const override { return Kind::Stream; }
+  void start(Machine& machine) override;
+  void stop() override;
+  void consoleText(std::string_view cp437, uint8_t attribute) override;
+  void consoleLineEnd() override;
+  void flush(Machine& machine) override;
+  void pollInput(Machine& machine) override;
+  void idle(Machine& machine) override;
+
+  void writePending();
+
+ private:
+  void setAttribute(uint8_t attribute);
+
+  int outputFd_;
+  bool colour_;
+  int currentAttribute_ = 0x07;
+  std::string pending_;
+  TerminalKeys keys_;
+};
+
+// The ANSI SGR sequence for a PC attribute (foreground, background 0-7, blink).
+std::string ansiColour(uint8_t attribute);
+
+}  // namespace pc

@@ -1,0 +1,31 @@
+#pragma once
+// Keys typed on the terminal, moved into the keyboard buffer: what is read is
+// decoded into PC keys (with the Esc delay of ESCDELAY), and keys wait here
+// while the buffer is full, so typing ahead or a paste loses none. Without a
+// terminal no key ever comes and a wait just sleeps.
+#include <chrono>
+#include <deque>
+
+#include "platform/backends/key_decoder.h"
+#include "platform/hardware/keyboard.h"
+
+namespace pc {
+
+class TerminalKeys {
+ public:
+  TerminalKeys();  // the Esc delay from ESCDELAY
+  explicit TerminalKeys(KeyDecoder::Duration escDelay);
+
+  // Reads what was typed, without waiting, and moves the keys into `keyboard`.
+  void poll(Keyboard& keyboard);
+  // Waits until input arrives or `until`; no longer than a pending Esc needs
+  // to be settled.
+  void wait(std::chrono::steady_clock::time_point until);
+
+ private:
+  KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point lastByte_{};
+  std::deque<Key> decoded_;
+};
+
+}  // namespace pc

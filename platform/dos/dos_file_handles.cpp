@@ -1,0 +1,110 @@
+// 21h 3Dh open a file (for reading), 3Fh read from it, 3Eh close it, with the
+// DOS handles of the program. Handles 0 to 4 are the standard devices and
+// are not files here.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "platform/dos/dos_file_services.h"
+#include "platform/board/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kFirstFileHandle = 5;
+constexpr uint16_t kHandles = 20;  // as DOS gives a program
+constexpr uint8_t kAccessModeBits = 0x07;
+constexpr uint8_t kReadAccess = 0;
+
+class FileHandles {
+ public:
+  // 0, or the DOS error; the handle in `handle`.
+  int open(Machine& machine, const Registers& r, uint16_t& handle) {
+    if ((r.al() & kAccessModeBits) != kReadAccess) return dos_error::kAccessDenied;
+    HostLocation at;
+    int error = locateArgument(machine, r, at);
+    if (error) return error;
+    if (onBuiltInDrive(machine, at)) return machine.programs().find(at.hostName) ? dos_error::kAccessDenied : dos_error::kFileNotFound;
+    if (!at.exists) return dos_error::kFileNotFound;
+    if (at.hostName == ".") return dos_error::kAccessDenied;
+    UniqueFd fd(::openat(at.directory.get(), at.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return errno == EACCES || errno == EISDIR ? dos_error::kAccessDenied : dos_error::kFileNotFound;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return dos_error::kAccessDenied;
+    for (uint16_t slot = 0; slot < files_.size(); ++slot) {
+      if (files_[slot]) continue;
+      files_[slot] = std::move(fd);
+      handle = static_cast<uint16_t>(kFirstFileHandle + slot);
+      return 0;
+    }
+    return dos_error::kTooManyOpenFiles;
+  }
+
+  // 0, or the DOS error; the bytes read into DS:DX, their count in `count`.
+  int read(Machine& machine, const Registers& r, uint16_t& count) {
+    UniqueFd* file = find(r.bx);
+    if (!file) return dos_error::kInvalidHandle;
+    std::string bytes(r.cx, '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::read(file->get(), bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return dos_error::kAccessDenied;
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    machine.memory().writeBytes(r.ds, r.dx, bytes);
+    count = static_cast<uint16_t>(done);
+    return 0;
+  }
+
+  int close(uint16_t handle) {
+    UniqueFd* file = find(handle);
+    if (!file) return dos_error::kInvalidHandle;
+    file->reset();
+    return 0;
+  }
+
+ private:
+  UniqueFd* find(uint16_t handle) {
+    if (handle < kFirstFileHandle || handle >= kFirstFileHandle + files_.size()) return nullptr;
+    UniqueFd& file = files_[handle - kFirstFileHandle];
+    return file ? &file : nullptr;
+  }
+
+  std::array<UniqueFd, kHandles - kFirstFileHandle> files_;
+};
+
+}  // namespace
+
+void installFileHandleServices(Machine& machine) {
+  auto handles = std::make_shared<FileHandles>();
+  InterruptTable& interrupts = machine.interrupts();
+  interrupts.provide(0x21, 0x3D, [&machine, handles](Registers& r) {
+    uint16_t handle = 0;
+    int error = handles->open(machine, r, handle);
+    if (error) return r.fail(static_cast<uint16_t>(error));
+    r.ax = handle;
+    r.succeed();
+  });
+  interrupts.provide(0x21, 0x3F, [&machine, handles](Registers& r) {
+    uint16_t count = 0;
+    int error = handles->read(machine, r, count);
+    if (error) return r.fail(static_cast<uint16_t>(error));
+    r.ax = count;
+    r.succeed();
+  });
+  interrupts.provide(0x21, 0x3E, [handles](Registers& r) {
+    int error = handles->close(r.bx);
+    if (error) return r.fail(static_cast<uint16_t>(error));
+    r.succeed();
+  });
+}
+
+}  // namespace pc

@@ -1,0 +1,254 @@
+#include "platform/dosfs/dos_filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <time.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/common/registers.h"
+
+namespace pc {
+
+namespace {
+
+// A directory's times are trusted to show a change only when they lie this
+// far before the moment the directory was read: file system clocks are
+// coarse, so a change in the same tick as the reading would leave them as
+// they were.
+constexpr long kTimestampGrainNs = 1'000'000'000;
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+long long nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+UniqueFd reopenDirectory(int directoryFd) {
+  return UniqueFd(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The host name that stands for a drive's root in its own directory.
+constexpr std::string_view kRootEntry = ".";
+
+int errorForOpen(int error) { return error == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound; }
+
+// File systems whose changes may come from elsewhere, unseen by a watch here.
+bool changedElsewhereUnseen(int directoryFd) {
+  struct statfs info {};
+  if (::fstatfs(directoryFd, &info) != 0) return true;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case 0x6B414653:  // AFS (kernel client)
+    case 0x564C:      // NCP
+    case 0x01021997:  // 9P
+    case 0x47504653:  // GPFS
+    case 0x0BD00BD0:  // Lustre
+    case 0x19830326:  // FhGFS
+    case 0xCEFF:      // Ceph
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool visibleToDos(const struct stat& status) { return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode); }
+
+int DosFileSystem::fullPath(std::string_view dosPath, std::string& out) const {
+  DosPath path;
+  int error = parse(dosPath, LastComponent::Name, path);
+  if (error) return error;
+  out = path.text();
+  return 0;
+}
+
+int DosFileSystem::locate(std::string_view dosPath, HostLocation& out) {
+  out = HostLocation();
+  DosPath path;
+  int error = parse(dosPath, LastComponent::Name, path);
+  if (error) return error;
+  const Drive* drive = drives_.find(path.drive);
+  out.driveLetter = drive->letter;
+  out.dosPath = path.text();
+  if (drive->builtIn) {
+    if (path.components.size() > 1) return dos_error::kPathNotFound;
+    out.hostName = path.components.empty() ? std::string(kRootEntry) : path.components.back();
+    return 0;
+  }
+  if (path.components.empty()) {
+    out.directory = reopenDirectory(drive->rootFd.get());
+    if (!out.directory) return errorForOpen(errno);
+    out.hostName = std::string(kRootEntry);
+    out.exists = true;
+    return 0;
+  }
+  error = openDirectory(path, path.components.size() - 1, out.directory);
+  if (error) return error;
+  const std::string& last = path.components.back();
+  std::optional<std::string> host = hostEntry(out.directory.get(), last);
+  out.exists = host.has_value();
+  out.hostName = host ? *host : last;
+  return 0;
+}
+
+int DosFileSystem::openDirectory(const DosPath& path, size_t count, UniqueFd& out) {
+  const Drive* drive = drives_.find(path.drive);
+  if (!drive || drive->builtIn) return count == 0 ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+  UniqueFd current = reopenDirectory(drive->rootFd.get());
+  if (!current) return errorForOpen(errno);
+  for (size_t i = 0; i < count && i < path.components.size(); ++i) {
+    std::optional<std::string> host = hostEntry(current.get(), path.components[i]);
+    if (!host) return dos_error::kPathNotFound;
+    UniqueFd next(::openat(current.get(), host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return errorForOpen(errno);
+    current = std::move(next);
+  }
+  out = std::move(current);
+  return 0;
+}
+
+DosFileSystem::Directory* DosFileSystem::directoryOf(int directoryFd, struct stat& status) {
+  if (::fstat(directoryFd, &status) != 0) return nullptr;
+  return &directories_[{status.st_dev, status.st_ino}];
+}
+
+bool DosFileSystem::upToDate(const Directory& directory, const struct stat& status) const {
+  return directory.read && !directory.mayHaveChanged && sameTime(directory.modified, status.st_mtim) &&
+         sameTime(directory.changed, status.st_ctim);
+}
+
+void DosFileSystem::startWatching(int directoryFd, Directory& directory) {
+  if (directory.watchTried) return;
+  directory.watchTried = true;
+  if (changedElsewhereUnseen(directoryFd)) return;
+  directory.watch = watch_.watch(directoryFd);
+  if (directory.watch >= 0) watched_[directory.watch] = &directory;
+}
+
+void DosFileSystem::collectChanges() {
+  watch_.collect(
+      [this](int watch, std::string_view name) {
+        if (auto it = watched_.find(watch); it != watched_.end()) it->second->changedNames.emplace(name);
+      },
+      [this](int watch) {
+        auto it = watched_.find(watch);
+        if (it == watched_.end()) return;
+        // The directory went away or its watch ended: back to reading it whole.
+        it->second->readAgain = true;
+        it->second->watch = -1;
+        watched_.erase(it);
+      },
+      [this] {
+        for (auto& [watch, directory] : watched_) directory->readAgain = true;
+      });
+}
+
+bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
+  if (directory.watch < 0 || !directory.read) return false;
+  collectChanges();
+  if (directory.readAgain || directory.watch < 0) return false;
+  if (directory.changedNames.empty()) return true;
+  std::vector<std::string> added;
+  bool removed = false;
+  for (const std::string& name : directory.changedNames) {
+    struct stat status {};
+    if (::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status)) {
+      if (directory.hostNames.insert(name).second) added.push_back(name);
+    } else {
+      removed |= directory.hostNames.erase(name) > 0;
+    }
+  }
+  directory.changedNames.clear();
+  if (removed)
+    directory.names.update(std::vector<std::string>(directory.hostNames.begin(), directory.hostNames.end()));
+  else if (!added.empty())
+    directory.names.add(added);
+  return true;
+}
+
+void DosFileSystem::refresh(int directoryFd, Directory& directory) {
+  // The watch starts before the reading, so no change after it goes unseen;
+  // what it reported before the reading, the reading shows.
+  startWatching(directoryFd, directory);
+  if (directory.watch >= 0) {
+    collectChanges();
+    directory.changedNames.clear();
+    directory.readAgain = false;
+  }
+  struct timespec readingStarted {};
+  ::clock_gettime(CLOCK_REALTIME, &readingStarted);
+  std::vector<std::string> hostNames;
+  UniqueFd listing = reopenDirectory(directoryFd);
+  DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
+  if (stream) {
+    listing.release();  // the stream owns it now
+    while (const struct dirent* entry = ::readdir(stream)) {
+      std::string_view name(entry->d_name);
+      if (name == "." || name == "..") continue;
+      bool visible = entry->d_type == DT_REG || entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat status {};
+        visible = ::fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
+      }
+      if (visible) hostNames.emplace_back(name);
+    }
+    ::closedir(stream);
+  }
+  directory.hostNames = std::set<std::string>(hostNames.begin(), hostNames.end());
+  directory.names.update(std::move(hostNames));
+  directory.read = true;
+  struct stat status {};
+  if (::fstat(directoryFd, &status) == 0) {
+    directory.modified = status.st_mtim;
+    directory.changed = status.st_ctim;
+    long long newest = std::max(nanoseconds(status.st_mtim), nanoseconds(status.st_ctim));
+    directory.mayHaveChanged = newest > nanoseconds(readingStarted) - kTimestampGrainNs;
+  } else {
+    directory.mayHaveChanged = true;
+  }
+}
+
+const DosNameTable& DosFileSystem::readDirectory(int directoryFd) {
+  struct stat status {};
+  Directory* directory = directoryOf(directoryFd, status);
+  if (!directory) {
+    static const DosNameTable empty;
+    return empty;
+  }
+  if (!applyChanges(directoryFd, *directory)) refresh(directoryFd, *directory);
+  return directory->names;
+}
+
+std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::string& dosName) {
+  struct stat status {};
+  Directory* directory = directoryOf(directoryFd, status);
+  if (!directory) return std::nullopt;
+  auto visible = [&](const std::string* host) {
+    struct stat entry {};
+    return host && ::fstatat(directoryFd, host->c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(entry);
+  };
+  const std::string* host = directory->names.hostName(dosName);
+  if (visible(host)) return *host;
+  if (applyChanges(directoryFd, *directory)) {
+    host = directory->names.hostName(dosName);
+    return visible(host) ? std::optional<std::string>(*host) : std::nullopt;
+  }
+  if (upToDate(*directory, status)) return std::nullopt;
+  refresh(directoryFd, *directory);
+  host = directory->names.hostName(dosName);
+  if (visible(host)) return *host;
+  return std::nullopt;
+}
+
+}  // namespace pc

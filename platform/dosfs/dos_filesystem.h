@@ -1,0 +1,107 @@
+#pragma once
+// The host file system as DOS sees it: DOS paths resolved race-free inside
+// their drive, and the DOS names of each host directory.
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/host/directory_watch.h"
+#include "platform/dosfs/dos_name_table.h"
+#include "platform/dosfs/dos_path.h"
+#include "platform/dosfs/drives.h"
+#include "platform/host/unique_fd.h"
+
+namespace pc {
+
+// A host entry named by a DOS path, opened race-free inside its drive.
+struct HostLocation {
+  UniqueFd directory;    // the host directory that holds the entry; invalid on
+                         // the built-in drive, which has no host directory
+  std::string hostName;  // the entry's host name there ("." for a drive's
+                         // root); for an entry that does not exist, the last
+                         // DOS component in capitals
+  bool exists = false;   // always false on the built-in drive (its programs
+                         // are in the machine's program table)
+  char driveLetter = 0;
+  std::string dosPath;   // the full DOS path in capitals, e.g. C:\DOCS\REPORT.TXT
+};
+
+class DosFileSystem {
+ public:
+  DosFileSystem(DriveTable& drives, int& currentDrive) : drives_(drives), currentDrive_(currentDrive) {}
+
+  // The full DOS form of a path: drive letter, ":\" and the components in
+  // capitals, with the current drive and directory filled in and "." and ".."
+  // applied (stopping at the root). 0, or a DOS error for a path that cannot
+  // be a DOS path (2 a last component that is no DOS name, 3 path not found,
+  // 15 invalid drive).
+  int fullPath(std::string_view dosPath, std::string& out) const;
+
+  // Finds the host directory that holds the last component of a DOS path and
+  // that component's host entry. 0 when the directory exists (the entry may
+  // not: see `exists`), else a DOS error (2 a last component that is no DOS
+  // name, 3 path not found, 5 a directory the host does not let us read, 15
+  // invalid drive). Never leaves the drive's host directory: every component
+  // is opened relative to the one before it and no symbolic link is followed.
+  int locate(std::string_view dosPath, HostLocation& out);
+
+  // ---- For the kernel's services ----
+
+  int parse(std::string_view dosPath, LastComponent kind, DosPath& out) const {
+    return parseDosPath(dosPath, drives_, currentDrive_, kind, out);
+  }
+  Drive* drive(const DosPath& path) { return drives_.find(path.drive); }
+
+  // Opens the directory that the first `count` components of a path on a
+  // host drive name. 0, 3 (a component missing or not a directory) or 5.
+  int openDirectory(const DosPath& path, size_t count, UniqueFd& out);
+
+  // Reads a host directory afresh and returns its DOS names.
+  const DosNameTable& readDirectory(int directoryFd);
+
+  // The host name of the entry a DOS name (capitals) means in an open host
+  // directory, when there is one that DOS can see (a regular file or a
+  // directory; not a link). The directory is read again when it changed.
+  std::optional<std::string> hostEntry(int directoryFd, const std::string& dosName);
+
+ private:
+  struct Directory {
+    DosNameTable names;
+    struct timespec modified{}, changed{};
+    bool read = false;
+    bool mayHaveChanged = true;  // modified too close to the last reading to trust the times
+    // With a watch, the names are kept current from what it reports instead.
+    int watch = -1;
+    bool watchTried = false;
+    bool readAgain = false;              // the watch cannot say what changed
+    std::set<std::string> hostNames;     // the visible host names as last known
+    std::set<std::string> changedNames;  // names the watch reported since
+  };
+
+  Directory* directoryOf(int directoryFd, struct stat& status);
+  void refresh(int directoryFd, Directory& directory);
+  bool upToDate(const Directory& directory, const struct stat& status) const;
+  void startWatching(int directoryFd, Directory& directory);
+  void collectChanges();
+  // Brings a watched directory up to date from its watch; false when it must
+  // be read whole.
+  bool applyChanges(int directoryFd, Directory& directory);
+
+  DriveTable& drives_;
+  int& currentDrive_;
+  std::map<std::pair<dev_t, ino_t>, Directory> directories_;
+  DirectoryWatch watch_;
+  std::unordered_map<int, Directory*> watched_;
+};
+
+// True for a host entry that DOS can see: a regular file or a directory.
+bool visibleToDos(const struct stat& status);
+
+}  // namespace pc

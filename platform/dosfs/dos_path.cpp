@@ -1,0 +1,95 @@
+#include "platform/dosfs/dos_path.h"
+
+#include "platform/dosfs/dos_names.h"
+#include "platform/common/registers.h"
+
+namespace pc {
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string_view> splitComponents(std::string_view text) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || isSeparator(text[i])) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+// A component that is neither "." nor "..": a DOS name, a trailing dot
+// meaning "no extension" ("README." is README).
+bool normaliseName(std::string_view raw, bool pattern, std::string& out) {
+  out = dos_names::capitals(raw);
+  if (out.size() > 1 && out.back() == '.' && out[out.size() - 2] != '.') out.pop_back();
+  if (pattern) return dos_names::patternTemplate(out).has_value();
+  return dos_names::isValidName(out);
+}
+
+}  // namespace
+
+std::string DosPath::belowRoot() const {
+  std::string out;
+  for (const auto& component : components) {
+    if (!out.empty()) out += '\\';
+    out += component;
+  }
+  return out;
+}
+
+std::string DosPath::text() const { return std::string(1, static_cast<char>('A' + drive)) + ":\\" + belowRoot(); }
+
+int parseDosPath(std::string_view text, const DriveTable& drives, int currentDrive, LastComponent kind, DosPath& out) {
+  out = DosPath();
+  if (text.empty() || text.size() >= kMaxPathArgument) return dos_error::kPathNotFound;
+  int drive = currentDrive;
+  if (text.size() >= 2 && text[1] == ':') {
+    char letter = dos_names::capitals(text.substr(0, 1))[0];
+    if (letter < 'A' || letter > 'Z') return dos_error::kInvalidDrive;
+    drive = letter - 'A';
+    text.remove_prefix(2);
+  }
+  const Drive* found = drives.find(drive);
+  if (!found) return dos_error::kInvalidDrive;
+  out.drive = drive;
+
+  std::vector<std::string> components;
+  if (text.empty() || !isSeparator(text.front())) {
+    for (std::string_view part : splitComponents(found->currentDirectory))
+      if (!part.empty()) components.emplace_back(part);
+  } else {
+    text.remove_prefix(1);
+  }
+  if (!text.empty() && isSeparator(text.back())) {
+    out.trailingSeparator = true;
+    text.remove_suffix(1);
+  }
+
+  std::vector<std::string_view> parts = text.empty() ? std::vector<std::string_view>() : splitComponents(text);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    int failure = last && !out.trailingSeparator ? dos_error::kFileNotFound : dos_error::kPathNotFound;
+    std::string_view part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    bool pattern = last && !out.trailingSeparator && kind == LastComponent::Pattern && hasWildcards(part);
+    std::string name;
+    if (!normaliseName(part, pattern, name)) return failure;
+    components.push_back(std::move(name));
+    out.lastIsPattern = pattern;
+  }
+  out.components = std::move(components);
+  if (out.text().size() + 1 > kMaxFullPath) return dos_error::kPathNotFound;
+  return 0;
+}
+
+}  // namespace pc

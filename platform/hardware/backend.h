@@ -1,0 +1,40 @@
+#pragma once
+// How the virtual PC meets the user: a text stream on standard output, the
+// full screen in a terminal, or a headless harness for tests. One is chosen
+// when the machine starts.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/hardware/clock.h"
+
+namespace pc {
+
+class Machine;
+
+class Backend {
+ public:
+  enum class Kind { Stream, Screen, Headless };
+
+  virtual ~Backend() = default;
+  virtual Kind kind() const = 0;
+  virtual Clock::Mode clockMode() const { return Clock::Mode::Host; }
+
+  // Takes the terminal when the machine starts and gives it back when it ends.
+  virtual void start(Machine&) {}
+  virtual void stop() {}
+
+  // Console output as a text stream, in code page 437 with its attribute.
+  virtual void consoleText(std::string_view /*cp437*/, uint8_t /*attribute*/) {}
+  virtual void consoleLineEnd() {}
+
+  // The program waits (a key poll, a clock read): make what it showed visible.
+  virtual void flush(Machine&) {}
+  // Moves keys that have arrived into the keyboard buffer, without waiting.
+  virtual void pollInput(Machine&) {}
+  // Sleeps until input arrives or the next clock tick is due.
+  virtual void idle(Machine&) {}
+  // One tone of the speaker; the machine waits its duration afterwards.
+  virtual void tone(Machine&, int /*frequency*/, double /*ticks*/) {}
+};
+
+}  // namespace pc

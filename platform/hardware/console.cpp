@@ -1,0 +1,95 @@
+#include "platform/hardware/console.h"
+
+#include "platform/common/error_stop.h"
+#include "platform/board/machine.h"
+
+namespace pc {
+
+void Console::setColours(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
+    errorStop(StopKind::InvalidArgument, "console colour");
+  foreground_ = foreground;
+  background_ = background;
+}
+
+uint8_t Console::attribute() const {
+  return static_cast<uint8_t>((foreground_ & 15) | ((background_ & 7) << 4) | ((foreground_ & 16) ? 0x80 : 0));
+}
+
+void Console::locate(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns)
+    errorStop(StopKind::InvalidArgument, "cursor position");
+  row_ = row;
+  column_ = column;
+  pendingWrap_ = false;
+}
+
+void Console::setCursorShape(int startLine, int endLine) {
+  if (startLine < 0 || startLine > 31 || endLine < 0 || endLine > 31)
+    errorStop(StopKind::InvalidArgument, "cursor shape");
+  cursorStart_ = startLine;
+  cursorEnd_ = endLine;
+}
+
+uint16_t Console::videoSegment() const {
+  uint16_t equipment = machine_.memory().read16(layout::kBiosDataSegment, layout::kEquipmentWord);
+  return (equipment & 0x30) == 0x30 ? layout::kMonoTextSegment : layout::kColourTextSegment;
+}
+
+uint16_t Console::cellOffset(int row, int column) const {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) errorStop(StopKind::InvalidArgument, "screen cell");
+  return static_cast<uint16_t>(((row - 1) * kColumns + column - 1) * 2);
+}
+
+uint8_t Console::characterAt(int row, int column) const {
+  return machine_.memory().read8(videoSegment(), cellOffset(row, column));
+}
+
+uint8_t Console::attributeAt(int row, int column) const {
+  return machine_.memory().read8(videoSegment(), static_cast<uint16_t>(cellOffset(row, column) + 1));
+}
+
+void Console::scrollUp() {
+  Memory& memory = machine_.memory();
+  uint16_t seg = videoSegment();
+  for (int cell = 0; cell < (kRows - 1) * kColumns; ++cell)
+    memory.write16(seg, static_cast<uint16_t>(cell * 2), memory.read16(seg, static_cast<uint16_t>((cell + kColumns) * 2)));
+  uint16_t blank = static_cast<uint16_t>(' ' | (attribute() << 8));
+  for (int cell = (kRows - 1) * kColumns; cell < kRows * kColumns; ++cell)
+    memory.write16(seg, static_cast<uint16_t>(cell * 2), blank);
+  memory.noteVideoWrite();
+}
+
+void Console::newLine() {
+  pendingWrap_ = false;
+  column_ = 1;
+  if (row_ == kRows)
+    scrollUp();
+  else
+    ++row_;
+}
+
+void Console::put(uint8_t character) {
+  if (pendingWrap_) newLine();
+  uint16_t offset = static_cast<uint16_t>(((row_ - 1) * kColumns + column_ - 1) * 2);
+  machine_.memory().write8(videoSegment(), offset, character);
+  machine_.memory().write8(videoSegment(), static_cast<uint16_t>(offset + 1), attribute());
+  if (column_ == kColumns)
+    pendingWrap_ = true;
+  else
+    ++column_;
+}
+
+void Console::print(std::string_view text, bool lineEnd) {
+  for (char c : text) put(static_cast<uint8_t>(c));
+  if (!text.empty()) {
+    machine_.memory().noteVideoWrite();
+    machine_.backend().consoleText(text, attribute());
+  }
+  if (lineEnd) {
+    newLine();
+    machine_.backend().consoleLineEnd();
+  }
+}
+
+}  // namespace pc

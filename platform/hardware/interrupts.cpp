@@ -1,0 +1,24 @@
+#include "platform/hardware/interrupts.h"
+
+namespace pc {
+
+void InterruptTable::provide(uint8_t number, Handler handler) { whole_[number] = std::move(handler); }
+
+void InterruptTable::provide(uint8_t number, uint8_t function, Handler handler) {
+  byFunction_[number][function] = std::move(handler);
+}
+
+void InterruptTable::raise(uint8_t number, Registers& regs) const {
+  const auto& functions = byFunction_[number];
+  if (auto it = functions.find(regs.ah()); it != functions.end()) {
+    it->second(regs);
+    return;
+  }
+  if (whole_[number]) {
+    whole_[number](regs);
+    return;
+  }
+  regs.fail(dos_error::kInvalidFunction);
+}
+
+}  // namespace pc

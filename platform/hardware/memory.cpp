@@ -1,0 +1,63 @@
+#include "platform/hardware/memory.h"
+
+#include "platform/common/error_stop.h"
+
+namespace pc {
+
+Memory::Memory() : bytes_(kSize, 0) {}
+
+uint16_t Memory::read16(uint16_t segment, uint16_t offset) const {
+  return static_cast<uint16_t>(read8(segment, offset) | (read8(segment, static_cast<uint16_t>(offset + 1)) << 8));
+}
+
+void Memory::write16(uint16_t segment, uint16_t offset, uint16_t value) {
+  write8(segment, offset, static_cast<uint8_t>(value & 0xFF));
+  write8(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint32_t Memory::read32(uint16_t segment, uint16_t offset) const {
+  return read16(segment, offset) | (static_cast<uint32_t>(read16(segment, static_cast<uint16_t>(offset + 2))) << 16);
+}
+
+void Memory::write32(uint16_t segment, uint16_t offset, uint32_t value) {
+  write16(segment, offset, static_cast<uint16_t>(value & 0xFFFF));
+  write16(segment, static_cast<uint16_t>(offset + 2), static_cast<uint16_t>(value >> 16));
+}
+
+std::string Memory::readBytes(uint16_t segment, uint16_t offset, size_t count) const {
+  std::string out(count, '\0');
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>(read8(segment, static_cast<uint16_t>(offset + i)));
+  return out;
+}
+
+void Memory::writeBytes(uint16_t segment, uint16_t offset, std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i)
+    write8(segment, static_cast<uint16_t>(offset + i), static_cast<uint8_t>(bytes[i]));
+}
+
+std::string Memory::readAsciiz(uint16_t segment, uint16_t offset, size_t limit) const {
+  std::string out;
+  for (size_t i = 0; i < limit; ++i) {
+    uint8_t byte = read8(segment, static_cast<uint16_t>(offset + i));
+    if (byte == 0) break;
+    out.push_back(static_cast<char>(byte));
+  }
+  return out;
+}
+
+uint16_t DataSegment::allocate(size_t size) {
+  uint32_t start = (top_ + 1) & ~1u;
+  if (size > 0x10000 || start + size > 0x10000) errorStop(StopKind::OutOfMemory, "data segment");
+  blocks_.push_back(top_);
+  top_ = static_cast<uint32_t>(start + size);
+  return static_cast<uint16_t>(start);
+}
+
+void DataSegment::release(uint16_t offset) {
+  (void)offset;
+  if (blocks_.empty()) return;
+  top_ = blocks_.back();
+  blocks_.pop_back();
+}
+
+}  // namespace pc

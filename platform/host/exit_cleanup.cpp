@@ -1,0 +1,124 @@
+#include "platform/host/exit_cleanup.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/host/terminal.h"
+
+namespace pc {
+
+namespace {
+// The registry is fixed storage that a signal handler can walk: a slot is
+// Free, Busy while normal code fills or empties it, or Ready (a path to delete).
+enum SlotState : int { Free, Busy, Ready };
+struct Slot {
+  std::atomic<int> state{Free};
+  char path[kMaxTemporaryPath + 1];
+};
+Slot slots[kMaxTemporaryFiles];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Signals whose default action ends the process. SIGKILL cannot be caught;
+// SIGTRAP belongs to debuggers.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,
+                                  SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS};
+constexpr int kFaultSignals[] = {SIGILL, SIGBUS, SIGFPE, SIGSEGV};
+struct sigaction previousActions[NSIG];
+
+// Room for the handler to run when the program dies of a stack overflow.
+alignas(16) char alternateStack[64 * 1024];
+
+std::string absoluteForm(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return (error ? path : absolute).lexically_normal().string();
+}
+
+bool isFault(int signal) {
+  for (int fault : kFaultSignals)
+    if (fault == signal) return true;
+  return false;
+}
+
+void cleanUp() {
+  terminal::releaseForExit();
+  deleteTemporaryFiles();
+}
+
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+  cleanUp();
+  // End by the action the signal had before: the default (the exit status
+  // names the signal, a crash dumps core) or a sanitizer's report.
+  sigaction(signal, &previousActions[signal], nullptr);
+  // A fault raised by the processor happens again when the handler returns;
+  // any other signal is sent again, to be delivered when it returns.
+  if (!(isFault(signal) && info != nullptr && info->si_code > 0)) ::raise(signal);
+}
+
+void installAlternateStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+}
+}  // namespace
+
+void installExitCleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::atexit(cleanUp);
+    installAlternateStack();
+    struct sigaction action{};
+    action.sa_sigaction = onEndingSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : {SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU}) sigaddset(&action.sa_mask, signal);
+    for (int signal : kEndingSignals) {
+      if (sigaction(signal, nullptr, &previousActions[signal]) != 0) continue;
+      bool ignored = !(previousActions[signal].sa_flags & SA_SIGINFO) && previousActions[signal].sa_handler == SIG_IGN;
+      if (!ignored) sigaction(signal, &action, nullptr);
+    }
+  });
+}
+
+bool addTemporaryFile(const std::filesystem::path& path) {
+  std::string absolute = absoluteForm(path);
+  if (absolute.size() > kMaxTemporaryPath) return false;
+  installExitCleanup();
+  for (Slot& slot : slots) {
+    int expected = Free;
+    if (!slot.state.compare_exchange_strong(expected, Busy)) continue;
+    std::memcpy(slot.path, absolute.c_str(), absolute.size() + 1);
+    slot.state = Ready;
+    return true;
+  }
+  return false;
+}
+
+void removeTemporaryFile(const std::filesystem::path& path) {
+  std::string absolute = absoluteForm(path);
+  // A handler only reads a Ready path, so it can be compared in place.
+  for (Slot& slot : slots) {
+    int expected = Ready;
+    if (slot.state == Ready && absolute == slot.path && slot.state.compare_exchange_strong(expected, Free)) return;
+  }
+}
+
+void deleteTemporaryFiles() {
+  for (Slot& slot : slots) {
+    int expected = Ready;
+    if (!slot.state.compare_exchange_strong(expected, Busy)) continue;
+    ::unlink(slot.path);
+    slot.state = Free;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,61 @@
+#pragma once
+// An archive's host file as a libzip source: read from the file as it was
+// opened (inside its directory, race-free), written to a temporary file beside
+// it that takes its place only when libzip commits the write.
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host/unique_fd.h"
+
+namespace pc::zip {
+
+class ArchiveFile {
+ public:
+  // `existing` is the archive open for reading with its status, or an
+  // invalid descriptor for an archive still to be made.
+  ArchiveFile(UniqueFd directory, std::string name, UniqueFd existing, const struct stat& existingInfo);
+  ~ArchiveFile();  // removes a temporary file that was not committed
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  // A source for zip_open_from_source; it refers to this object, which must
+  // outlive it.
+  zip_source_t* makeSource(zip_error_t* error);
+
+ private:
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
+  zip_int64_t read(void* data, zip_uint64_t length);
+  zip_int64_t stat(void* data, zip_uint64_t length);
+  zip_int64_t beginWrite();
+  zip_int64_t write(const void* data, zip_uint64_t length);
+  bool writeAt(const char* data, uint64_t length, uint64_t offset);
+  bool flushPending();
+  zip_int64_t commitWrite();
+  void discardTemporary();
+  void forgetCleanup();
+  zip_int64_t fail(int zipError, int systemError);
+
+  UniqueFd directory_;
+  std::string name_;
+  UniqueFd existing_;
+  struct stat existingInfo_ {};
+  uint64_t readPosition_ = 0;
+  UniqueFd temporary_;
+  std::string temporaryName_;
+  std::filesystem::path cleanupPath_;  // registered for removal should a signal end the program
+  uint64_t writePosition_ = 0;
+  uint64_t writtenSize_ = 0;
+  // A small archive is put together in memory and written in one piece (libzip
+  // writes it in many small parts and goes back to finish each header).
+  static constexpr uint64_t kWriteBuffer = 1 << 20;
+  bool buffering_ = true;
+  std::vector<char> pending_;
+  zip_error_t error_;
+};
+
+}  // namespace pc::zip

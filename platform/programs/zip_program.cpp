@@ -1,0 +1,290 @@
+// PKZIP.EXE: "PKZIP zipfile file..." puts the files into the archive, each
+// under its host name without a path, replacing an entry of the same name
+// (matched without regard to case). ".ZIP" is appended to a zipfile name
+// without an extension; the files may hold wild cards. It prints one line per
+// file and ends with one of these exit codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/programs/builtin_programs.h"
+#include "platform/common/cp437.h"
+#include "platform/dosfs/dos_names.h"
+#include "platform/board/machine.h"
+#include "platform/common/registers.h"
+#include "platform/programs/zip_update.h"
+
+namespace pc {
+
+namespace {
+
+namespace exit_code {
+constexpr uint8_t kDone = 0;
+constexpr uint8_t kNotAnArchive = 2;
+constexpr uint8_t kDamagedArchive = 3;
+constexpr uint8_t kNothingToAdd = 12;
+constexpr uint8_t kDiskFull = 14;  // and any other failure to write the archive
+constexpr uint8_t kBadParameters = 16;
+constexpr uint8_t kCannotOpen = 18;
+}  // namespace exit_code
+
+constexpr size_t kMaxHostName = 255;
+
+void say(Machine& machine, const std::string& line) { machine.console().print(line, true); }
+
+std::vector<std::string> words(const std::string& tail) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < tail.size()) {
+    while (at < tail.size() && (tail[at] == ' ' || tail[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < tail.size() && tail[end] != ' ' && tail[end] != '\t') ++end;
+    if (end > at) out.push_back(tail.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+bool hasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+// The parts of a full DOS path such as C:\DOCS\REPORT.TXT.
+std::string directoryOf(const std::string& dosPath) { return dosPath.substr(0, dosPath.rfind('\\') + 1); }
+std::string nameOf(const std::string& dosPath) { return dosPath.substr(dosPath.rfind('\\') + 1); }
+std::string stemOf(const std::string& dosName) { return dosName.substr(0, dosName.find('.')); }
+std::string extensionOf(const std::string& dosName) {
+  size_t dot = dosName.find('.');
+  return dot == std::string::npos ? std::string() : dosName.substr(dot + 1);
+}
+
+// A zipfile name without an extension gets ".ZIP".
+std::string withArchiveExtension(const std::string& name) {
+  size_t start = name.find_last_of(":\\/");
+  start = start == std::string::npos ? 0 : start + 1;
+  return name.find('.', start) == std::string::npos ? name + ".ZIP" : name;
+}
+
+// The host name of a new archive made for one file whose DOS name has the
+// archive's stem: the file's host stem and the archive's extension in the case
+// of the file's own (capitals only when its letters are all capitals), so a
+// long host name survives the 8.3 view.
+std::string archiveNameFor(const std::string& fileHostName, const std::string& extension) {
+  size_t dot = fileHostName.rfind('.');
+  bool hasExtension = dot != std::string::npos && dot != 0;
+  std::string stem = hasExtension ? fileHostName.substr(0, dot) : fileHostName;
+  auto letterCase = [](const std::string& sample, bool& anyLetter) {
+    bool lower = false;
+    for (char c : sample) {
+      if (c >= 'a' && c <= 'z') lower = true;
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) anyLetter = true;
+    }
+    return !lower;
+  };
+  bool anyLetter = false;
+  bool capitals = hasExtension ? letterCase(fileHostName.substr(dot + 1), anyLetter) : false;
+  if (!anyLetter) capitals = letterCase(fileHostName, anyLetter) && anyLetter;
+  std::string styled = extension;
+  if (!capitals)
+    for (char& c : styled)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return styled.empty() ? stem : stem + "." + styled;
+}
+
+std::string dosErrorText(int error) {
+  switch (error) {
+    case dos_error::kFileNotFound: return "not a valid name";
+    case dos_error::kPathNotFound: return "path not found";
+    case dos_error::kAccessDenied: return "access denied";
+    case dos_error::kInvalidDrive: return "invalid drive";
+    default: return "DOS error " + std::to_string(error);
+  }
+}
+
+// The name a host file has in the archive: its host name (which never holds
+// a slash) with each backslash as '_'. ZIP readers of DOS and Windows take a
+// backslash for a directory separator, so a host file named "..\x.txt" would
+// unpack outside the directory it is unpacked into.
+std::string entryNameOf(const std::string& hostName) {
+  std::string name = hostName;
+  for (char& c : name)
+    if (c == '\\') c = '_';
+  return name;
+}
+
+// The console shows code page 437; host names are UTF-8.
+std::string shown(const std::string& hostName) { return cp437::fromUtf8(hostName); }
+
+// A file to add: where it is on the host and how the user named it.
+struct FileToAdd {
+  std::string dosPath;
+  UniqueFd directory;
+  std::string hostName;
+  bool fromPattern = false;
+};
+
+UniqueFd duplicate(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
+
+// The regular files a pattern matches, in DOS order; names that begin with a
+// dot are hidden from DOS and left out.
+std::vector<FileToAdd> expandPattern(DosFileSystem& files, const std::string& pattern) {
+  std::vector<FileToAdd> out;
+  DosPath path;
+  if (files.parse(pattern, LastComponent::Pattern, path) != 0 || path.components.empty()) return out;
+  Drive* drive = files.drive(path);
+  if (!drive || drive->builtIn) return out;
+  UniqueFd directory;
+  if (files.openDirectory(path, path.components.size() - 1, directory) != 0) return out;
+  std::optional<std::string> wanted = dos_names::patternTemplate(path.components.back());
+  if (!wanted) return out;
+  std::string directoryPath = directoryOf(path.text());
+  for (const DosNameTable::Entry& entry : files.readDirectory(directory.get()).entries()) {
+    if (entry.hostName.empty() || entry.hostName[0] == '.') continue;
+    if (!dos_names::matches(*wanted, dos_names::templateForm(entry.dosName))) continue;
+    struct stat status {};
+    if (::fstatat(directory.get(), entry.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+      continue;
+    out.push_back({directoryPath + entry.dosName, duplicate(directory.get()), entry.hostName, true});
+  }
+  return out;
+}
+
+uint8_t exitCodeFor(zip::Problem problem) {
+  switch (problem) {
+    case zip::Problem::None: return exit_code::kDone;
+    case zip::Problem::NotAnArchive: return exit_code::kNotAnArchive;
+    case zip::Problem::Inconsistent: return exit_code::kDamagedArchive;
+    case zip::Problem::ReadOnly:
+    case zip::Problem::CannotOpen: return exit_code::kCannotOpen;
+    case zip::Problem::DiskFull:
+    case zip::Problem::WriteFailed: return exit_code::kDiskFull;
+  }
+  return exit_code::kDiskFull;
+}
+
+std::string openProblemText(const zip::Outcome& outcome) {
+  switch (outcome.problem) {
+    case zip::Problem::NotAnArchive: return "is not a ZIP archive; it is left as it was";
+    case zip::Problem::Inconsistent: return "is damaged (" + outcome.detail + "); it is left as it was";
+    case zip::Problem::ReadOnly: return "is read-only";
+    default: return "cannot be opened: " + outcome.detail;
+  }
+}
+
+std::string reportText(const zip::EntryReport& report) {
+  std::string line = "  " + shown(report.name) + (report.replaced ? "  replaced" : "  added");
+  if (!report.deflated) return line + ", stored, " + std::to_string(report.size) + " bytes";
+  if (report.storedSize == 0) return line + ", deflated, " + std::to_string(report.size) + " bytes";
+  return line + ", deflated, " + std::to_string(report.size) + " -> " + std::to_string(report.storedSize) + " bytes";
+}
+
+}  // namespace
+
+uint8_t runZipProgram(Machine& machine, const std::string& tail) {
+  DosFileSystem& files = machine.dos().fileSystem;
+  std::vector<std::string> operands = words(tail);
+  if (operands.empty()) {
+    say(machine, "Usage: PKZIP zipfile file...");
+    return exit_code::kBadParameters;
+  }
+  const std::string archiveOperand = withArchiveExtension(operands[0]);
+  if (hasWildcards(archiveOperand)) {
+    say(machine, "PKZIP: " + archiveOperand + ": an archive name holds no wild cards");
+    return exit_code::kBadParameters;
+  }
+  HostLocation archive;
+  if (int error = files.locate(archiveOperand, archive)) {
+    say(machine, "PKZIP: " + archiveOperand + ": " + dosErrorText(error));
+    return exit_code::kBadParameters;
+  }
+  if (archive.driveLetter == DriveTable::kBuiltInLetter) {
+    say(machine, "PKZIP: " + archive.dosPath + ": drive Z: cannot be written");
+    return exit_code::kBadParameters;
+  }
+  if (operands.size() == 1) {
+    say(machine, "PKZIP: nothing to add to " + archive.dosPath);
+    return exit_code::kNothingToAdd;
+  }
+
+  // The files, in the order given; a line for each that is not there.
+  std::vector<std::string> lines;
+  std::vector<FileToAdd> toAdd;
+  for (size_t i = 1; i < operands.size(); ++i) {
+    const std::string& operand = operands[i];
+    if (hasWildcards(operand)) {
+      std::vector<FileToAdd> matched = expandPattern(files, operand);
+      if (matched.empty()) lines.push_back("  " + operand + "  no file matches");
+      for (FileToAdd& file : matched) toAdd.push_back(std::move(file));
+      continue;
+    }
+    HostLocation location;
+    int error = files.locate(operand, location);
+    if (error != 0 || !location.exists || location.driveLetter == DriveTable::kBuiltInLetter) {
+      lines.push_back("  " + operand + "  not found");
+      continue;
+    }
+    toAdd.push_back({location.dosPath, std::move(location.directory), location.hostName, false});
+  }
+
+  std::string archiveHostName = archive.hostName;
+  if (!archive.exists && operands.size() == 2 && toAdd.size() == 1 && !toAdd[0].fromPattern &&
+      directoryOf(toAdd[0].dosPath) == directoryOf(archive.dosPath) &&
+      stemOf(nameOf(toAdd[0].dosPath)) == stemOf(nameOf(archive.dosPath))) {
+    std::string longName = archiveNameFor(toAdd[0].hostName, extensionOf(nameOf(archive.dosPath)));
+    if (longName.size() <= kMaxHostName) archiveHostName = longName;
+  }
+
+  zip::ArchiveUpdate update;
+  zip::Outcome opened = update.open(archive.directory.get(), archiveHostName);
+  if (!opened.ok()) {
+    for (const std::string& line : lines) say(machine, line);
+    say(machine, "PKZIP: " + archive.dosPath + " " + openProblemText(opened));
+    return exitCodeFor(opened.problem);
+  }
+  struct stat archiveStatus {};
+  bool archiveThere = !update.isNew() &&
+                      ::fstatat(archive.directory.get(), archiveHostName.c_str(), &archiveStatus, AT_SYMLINK_NOFOLLOW) == 0;
+
+  // Each file is read (and deflated) now; its line waits for the archive to be written.
+  bool cannotOpen = false;
+  std::vector<zip::EntryReport> reports;
+  std::vector<size_t> reportLines;
+  for (FileToAdd& file : toAdd) {
+    UniqueFd opened;
+    struct stat status {};
+    zip::Outcome outcome = zip::openRegularFile(file.directory.get(), file.hostName, opened, status);
+    if (outcome.ok() && archiveThere && status.st_dev == archiveStatus.st_dev && status.st_ino == archiveStatus.st_ino) {
+      if (!file.fromPattern) lines.push_back("  " + shown(file.hostName) + "  is the archive itself; not added");
+      continue;
+    }
+    zip::EntryReport report;
+    if (outcome.ok()) outcome = update.add(opened.get(), status, entryNameOf(file.hostName), report);
+    if (!outcome.ok()) {
+      lines.push_back("  " + shown(file.hostName) + "  cannot be read: " + outcome.detail);
+      cannotOpen = true;
+      continue;
+    }
+    reportLines.push_back(lines.size());
+    lines.emplace_back();
+    reports.push_back(report);
+  }
+
+  zip::Outcome written = update.commit();
+  if (written.ok())
+    for (size_t i = 0; i < reports.size(); ++i) lines[reportLines[i]] = reportText(reports[i]);
+  for (const std::string& line : lines)
+    if (!line.empty()) say(machine, line);
+  if (!written.ok()) {
+    const char* why = written.problem == zip::Problem::DiskFull ? "the disk is full: " : "";
+    say(machine, "PKZIP: " + archive.dosPath + " not written, " + why + written.detail + "; nothing was changed");
+    return exitCodeFor(written.problem);
+  }
+  if (reports.empty()) {
+    if (lines.empty()) say(machine, "PKZIP: nothing to add to " + archive.dosPath);
+    return cannotOpen ? exit_code::kCannotOpen : exit_code::kNothingToAdd;
+  }
+  return cannotOpen ? exit_code::kCannotOpen : exit_code::kDone;
+}
+
+}  // namespace pc

@@ -1,0 +1,400 @@
+#include "platform/programs/zip_update.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <signal.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <list>
+
+#include "platform/programs/zip_archive_file.h"
+
+namespace pc::zip {
+
+namespace {
+
+// The extended timestamp extra field: the modification time in UTC to the
+// second, which the DOS time of the entry cannot hold.
+constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
+
+std::string systemText(int error) { return std::strerror(error); }
+
+Outcome fromZipError(const zip_error_t* error, Problem otherwise) {
+  int system = zip_error_code_system(error);
+  bool isSystem = zip_error_system_type(error) == ZIP_ET_SYS;
+  if (isSystem && (system == ENOSPC || system == EDQUOT || system == EFBIG))
+    return Outcome::failure(Problem::DiskFull, systemText(system));
+  return Outcome::failure(otherwise, zip_error_strerror(const_cast<zip_error_t*>(error)));
+}
+
+Outcome fromArchiveError(zip_t* archive, Problem otherwise) { return fromZipError(zip_get_error(archive), otherwise); }
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool isValidUtf8(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t point = length == 1 ? c : c & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    static constexpr uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+libdeflate_compressor* compressor() {
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  static std::unique_ptr<libdeflate_compressor, Free> shared(libdeflate_alloc_compressor(kDeflateLevel));
+  return shared.get();
+}
+
+// A file read and deflated in memory, handed to libzip as finished entry data
+// with its sizes and CRC, so libzip copies it as it is.
+struct PreparedData {
+  std::vector<char> bytes;  // deflated, or the file itself when stored
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  bool deflated = false;
+  time_t mtime = 0;
+  uint64_t position = 0;
+  zip_error_t error;
+
+  PreparedData() { zip_error_init(&error); }
+  ~PreparedData() { zip_error_fini(&error); }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& p = *static_cast<PreparedData*>(self);
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+      case ZIP_SOURCE_OPEN:
+        p.position = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        uint64_t left = p.bytes.size() - p.position;
+        uint64_t n = length < left ? length : left;
+        std::memcpy(data, p.bytes.data() + p.position, n);
+        p.position += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &p.error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = p.size;
+        st->comp_size = p.bytes.size();
+        st->crc = p.crc;
+        st->comp_method = p.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->mtime = p.mtime;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&p.error, data, length);
+      default:
+        zip_error_set(&p.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
+Outcome readWhole(int fd, const struct stat& info, std::vector<char>& out) {
+  out.resize(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  for (;;) {
+    if (done == out.size()) out.resize(out.size() + 65536);  // the file grew since its status was read
+    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  return {};
+}
+
+Outcome prepare(int fd, const struct stat& info, PreparedData& p) {
+  std::vector<char> content;
+  if (Outcome read = readWhole(fd, info, content); !read.ok()) return read;
+  p.size = content.size();
+  p.crc = libdeflate_crc32(0, content.data(), content.size());
+  p.mtime = info.st_mtime;
+  // Deflated only when that makes it smaller: the output may take one byte
+  // less than the input, else deflate gives up and the file is stored.
+  if (content.size() > 1) {
+    p.bytes.resize(content.size() - 1);
+    libdeflate_compressor* c = compressor();
+    if (!c) return Outcome::failure(Problem::WriteFailed, "out of memory for the deflate state");
+    size_t n = libdeflate_deflate_compress(c, content.data(), content.size(), p.bytes.data(), p.bytes.size());
+    if (n > 0) {
+      p.bytes.resize(n);
+      p.bytes.shrink_to_fit();
+      p.deflated = true;
+      return {};
+    }
+  }
+  p.bytes = std::move(content);
+  return {};
+}
+
+// A file size limit ends the process with SIGXFSZ unless the signal is
+// ignored; ignored, the write fails with EFBIG and the archive is given up
+// cleanly.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &previous_);
+  }
+  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+
+ private:
+  struct sigaction previous_ {};
+};
+
+}  // namespace
+
+Outcome openRegularFile(int directoryFd, const std::string& name, UniqueFd& file, struct stat& info, bool* missing) {
+  if (missing) *missing = false;
+  int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT && missing) *missing = true;
+    if (error == ELOOP) return Outcome::failure(Problem::CannotOpen, "a symbolic link, not followed");
+    return Outcome::failure(Problem::CannotOpen, systemText(error));
+  }
+  UniqueFd opened(fd);
+  if (::fstat(fd, &info) != 0) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+  if (!S_ISREG(info.st_mode)) return Outcome::failure(Problem::CannotOpen, "not a regular file");
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file = std::move(opened);
+  return {};
+}
+
+struct ArchiveUpdate::State {
+  std::unique_ptr<ArchiveFile> file;
+  zip_t* archive = nullptr;
+  bool isNew = true;
+  bool changed = false;
+  zip_int64_t entriesBefore = 0;  // entries of the archive as it was opened
+  uint64_t inMemoryLimit = kInMemoryLimit;
+  std::list<PreparedData> prepared;  // read by libzip when it writes
+
+  ~State() {
+    if (archive) zip_discard(archive);
+  }
+};
+
+ArchiveUpdate::ArchiveUpdate() : state_(std::make_unique<State>()) {}
+ArchiveUpdate::~ArchiveUpdate() = default;
+
+bool ArchiveUpdate::isNew() const { return state_->isNew; }
+
+void ArchiveUpdate::setInMemoryLimit(uint64_t bytes) { state_->inMemoryLimit = bytes; }
+
+Outcome ArchiveUpdate::open(int directoryFd, const std::string& name) {
+  uint64_t limit = state_->inMemoryLimit;
+  state_ = std::make_unique<State>();
+  state_->inMemoryLimit = limit;
+  UniqueFd directory(::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
+  if (!directory) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+
+  UniqueFd existing;
+  struct stat info {};
+  bool missing = false;
+  Outcome opened = openRegularFile(directory.get(), name, existing, info, &missing);
+  if (!opened.ok() && !missing) return opened;
+  state_->isNew = missing;
+  if (!missing && (info.st_mode & S_IWUSR) == 0) return Outcome::failure(Problem::ReadOnly, "the archive is read-only");
+
+  state_->file = std::make_unique<ArchiveFile>(std::move(directory), name, std::move(existing), info);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = state_->file->makeSource(&error);
+  if (!source) {
+    Outcome out = fromZipError(&error, Problem::CannotOpen);
+    zip_error_fini(&error);
+    return out;
+  }
+  state_->archive = zip_open_from_source(source, ZIP_CREATE | ZIP_CHECKCONS, &error);
+  if (!state_->archive) {
+    zip_source_free(source);
+    int code = zip_error_code_zip(&error);
+    // Only a failed read or a lack of memory means it cannot be opened;
+    // whatever else libzip finds wrong (a header running past the end, sizes
+    // that promise a ZIP64 field that is not there, ...) is damage.
+    bool unreadable = code == ZIP_ER_READ || code == ZIP_ER_MEMORY || code == ZIP_ER_OPEN;
+    Outcome out = code == ZIP_ER_NOZIP ? Outcome::failure(Problem::NotAnArchive, zip_error_strerror(&error))
+                  : unreadable         ? fromZipError(&error, Problem::CannotOpen)
+                                       : Outcome::failure(Problem::Inconsistent, zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return out;
+  }
+  zip_error_fini(&error);
+  state_->entriesBefore = zip_get_num_entries(state_->archive, 0);
+  return {};
+}
+
+namespace {
+
+// The entry to replace: one of exactly that name, else the first of the
+// archive as it was opened whose name matches without regard to case (two
+// files added now whose names differ only in case are both kept); -1 for none.
+zip_int64_t entryToReplace(zip_t* archive, zip_int64_t entriesBefore, const std::string& name) {
+  zip_int64_t count = zip_get_num_entries(archive, 0);
+  zip_int64_t caseMatch = -1;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    for (zip_flags_t form : {ZIP_FL_ENC_RAW, ZIP_FL_ENC_GUESS}) {
+      const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), form);
+      if (!entry) continue;
+      if (name == entry) return i;
+      if (caseMatch < 0 && i < entriesBefore && equalIgnoringAsciiCase(name, entry)) caseMatch = i;
+    }
+  }
+  return caseMatch;
+}
+
+// libzip takes a name as UTF-8 only when it holds no control character
+// other than tab, CR and LF; one that does is stored as its bytes are.
+bool isUtf8ForZip(const std::string& name) {
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') return false;
+  }
+  return isValidUtf8(name);
+}
+
+}  // namespace
+
+Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report) {
+  State& s = *state_;
+  if (!s.archive) return Outcome::failure(Problem::WriteFailed, "the archive is not open");
+  report = EntryReport{};
+  report.name = entryName;
+
+  zip_source_t* source = nullptr;
+  zip_error_t error;
+  zip_error_init(&error);
+  bool inMemory = static_cast<uint64_t>(info.st_size) <= s.inMemoryLimit;
+  if (inMemory) {
+    PreparedData& p = s.prepared.emplace_back();
+    if (Outcome prepared = prepare(fileFd, info, p); !prepared.ok()) {
+      s.prepared.pop_back();
+      zip_error_fini(&error);
+      return prepared;
+    }
+    report.size = p.size;
+    report.deflated = p.deflated;
+    report.storedSize = p.bytes.size();
+    source = zip_source_function_create(PreparedData::callback, &p, &error);
+  } else {
+    // Read by libzip while it writes, deflated by it at the same level.
+    int copy = ::fcntl(fileFd, F_DUPFD_CLOEXEC, 0);
+    FILE* stream = copy < 0 ? nullptr : ::fdopen(copy, "rb");
+    if (!stream) {
+      if (copy >= 0) ::close(copy);
+      zip_error_fini(&error);
+      return Outcome::failure(Problem::CannotOpen, systemText(errno));
+    }
+    source = zip_source_filep_create(stream, 0, -1, &error);
+    if (!source) std::fclose(stream);
+    report.size = static_cast<uint64_t>(info.st_size);
+    report.deflated = true;
+  }
+  if (!source) {
+    Outcome out = fromZipError(&error, Problem::WriteFailed);
+    zip_error_fini(&error);
+    return out;
+  }
+  zip_error_fini(&error);
+
+  zip_flags_t encoding = isUtf8ForZip(entryName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+  zip_int64_t index = entryToReplace(s.archive, s.entriesBefore, entryName);
+  report.replaced = index >= 0;
+  if (report.replaced) {
+    zip_uint64_t at = static_cast<zip_uint64_t>(index);
+    if (zip_file_replace(s.archive, at, source, 0) != 0) {
+      zip_source_free(source);
+      return fromArchiveError(s.archive, Problem::WriteFailed);
+    }
+    // Nothing of the old entry stays that could describe the new data: its
+    // extra fields go, and a name that differed in case becomes the file's.
+    zip_file_extra_field_delete(s.archive, at, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+    zip_file_set_encryption(s.archive, at, ZIP_EM_NONE, nullptr);
+    const char* old = zip_get_name(s.archive, at, ZIP_FL_ENC_RAW);
+    if (old && entryName != old && zip_file_rename(s.archive, at, entryName.c_str(), encoding) != 0)
+      return fromArchiveError(s.archive, Problem::WriteFailed);
+  } else {
+    index = zip_file_add(s.archive, entryName.c_str(), source, encoding);
+    if (index < 0) {
+      zip_source_free(source);
+      return fromArchiveError(s.archive, Problem::WriteFailed);
+    }
+  }
+  s.changed = true;
+
+  zip_uint64_t at = static_cast<zip_uint64_t>(index);
+  bool stored = inMemory && !report.deflated;
+  int failed = zip_set_file_compression(s.archive, at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                        stored ? 0 : static_cast<zip_uint32_t>(kDeflateLevel));
+  failed |= zip_file_set_mtime(s.archive, at, info.st_mtime, 0);
+  failed |= zip_file_set_external_attributes(s.archive, at, 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(S_IFREG | (info.st_mode & 0777)) << 16);
+  if (info.st_mtime >= INT32_MIN && info.st_mtime <= INT32_MAX) {
+    auto seconds = static_cast<uint32_t>(static_cast<int32_t>(info.st_mtime));
+    const zip_uint8_t field[5] = {1, static_cast<zip_uint8_t>(seconds), static_cast<zip_uint8_t>(seconds >> 8),
+                                  static_cast<zip_uint8_t>(seconds >> 16), static_cast<zip_uint8_t>(seconds >> 24)};
+    failed |= zip_file_extra_field_set(s.archive, at, kExtendedTimestamp, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
+                                       ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+  }
+  if (failed) return fromArchiveError(s.archive, Problem::WriteFailed);
+  return {};
+}
+
+Outcome ArchiveUpdate::commit() {
+  State& s = *state_;
+  if (!s.archive) return Outcome::failure(Problem::WriteFailed, "the archive is not open");
+  if (!s.changed) return {};
+  FileSizeSignalIgnored fileSizeLimit;
+  if (zip_close(s.archive) != 0) {
+    Outcome out = fromArchiveError(s.archive, Problem::WriteFailed);
+    zip_discard(s.archive);
+    s.archive = nullptr;
+    return out;
+  }
+  s.archive = nullptr;
+  s.changed = false;
+  return {};
+}
+
+}  // namespace pc::zip

@@ -1,0 +1,90 @@
+#pragma once
+// Adding host files to a ZIP archive, all or nothing. An existing archive is
+// opened with a consistency check and never rewritten when it fails it; the
+// new archive is written to a temporary file in the same directory and renamed
+// over the old one only when complete (flushed first when it replaces one), so
+// an archive is never left damaged and a failure leaves no file behind. The
+// files added are only read.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/unique_fd.h"
+
+namespace pc::zip {
+
+enum class Problem {
+  None,
+  NotAnArchive,  // the existing file holds no ZIP archive
+  Inconsistent,  // the existing archive fails the consistency check
+  ReadOnly,      // the existing archive is write-protected
+  CannotOpen,    // a file or the archive cannot be opened or read
+  DiskFull,      // no space left, a quota or the file size limit reached
+  WriteFailed,   // any other failure while writing the archive
+};
+
+struct Outcome {
+  Problem problem = Problem::None;
+  std::string detail;  // what went wrong, in the system's or libzip's words
+
+  bool ok() const { return problem == Problem::None; }
+  static Outcome failure(Problem problem, std::string detail) { return {problem, std::move(detail)}; }
+};
+
+// Files up to this size are read whole and deflated in memory by libdeflate;
+// larger ones are streamed through libzip's own deflate.
+constexpr uint64_t kInMemoryLimit = 64ull << 20;
+
+// The deflate level of every entry.
+constexpr int kDeflateLevel = 6;
+
+// Opens the host entry `name` of a directory for reading, without following a
+// symbolic link and without blocking on a special file. Anything but a regular
+// file is refused (CannotOpen); a missing entry gives CannotOpen with
+// `missing` set.
+Outcome openRegularFile(int directoryFd, const std::string& name, UniqueFd& file, struct stat& info,
+                        bool* missing = nullptr);
+
+// What became of one file.
+struct EntryReport {
+  std::string name;          // the entry's name in the archive
+  bool replaced = false;     // an entry of that name was there before
+  bool deflated = false;     // false: stored, deflate did not make it smaller
+  uint64_t size = 0;         // bytes of the file
+  uint64_t storedSize = 0;   // bytes in the archive; 0 when libzip deflates it while writing
+};
+
+class ArchiveUpdate {
+ public:
+  ArchiveUpdate();
+  ~ArchiveUpdate();  // discards what was not committed
+  ArchiveUpdate(const ArchiveUpdate&) = delete;
+  ArchiveUpdate& operator=(const ArchiveUpdate&) = delete;
+
+  // Opens the archive `name` in a host directory, or prepares a new one when
+  // there is none. The directory descriptor is duplicated.
+  Outcome open(int directoryFd, const std::string& name);
+  bool isNew() const;
+
+  // The largest file deflated in memory (kInMemoryLimit unless changed).
+  void setInMemoryLimit(uint64_t bytes);
+
+  // Puts the regular file open at `fileFd` (`info` its status) into the
+  // archive as `entryName` (host bytes; UTF-8 flag where not ASCII), with its
+  // modification time, replacing an entry whose name matches without regard
+  // to case. Nothing is written before commit.
+  Outcome add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report);
+
+  // Writes the archive. On failure everything is as it was before open.
+  // Without anything added, nothing is written.
+  Outcome commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace pc::zip
