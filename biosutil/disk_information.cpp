@@ -3,9 +3,9 @@
 #include <array>
 #include <limits>
 
+#include "base/bit_conversions.h"
 #include "biosutil.h"
 #include "platform/guest/pc.h"
-#include "scrnutil.h"
 
 namespace {
 

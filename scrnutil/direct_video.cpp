@@ -1,7 +1,7 @@
 // Direct output into text video memory, word copies, screen save and restore,
 // and window scrolling through the video BIOS.
-#include "biosutil.h"
-#include "platform/hardware/memory.h"
+#include "base/interrupt_calls.h"
+#include "platform/common/memory_layout.h"
 #include "platform/guest/pc.h"
 #include "platform/guest/placement.h"
 #include "scrnutil.h"

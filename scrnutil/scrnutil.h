@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bit_conversions.h"
 #include "platform/common/basic_text.h"
 
 // Rows 1 to 25, columns 1 to 80 from the top-left corner.
@@ -62,17 +63,6 @@ constexpr int16_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEn
 // Word buffers and text lists are indexed from 0; their highest index is size() - 1.
 using ScreenBuffer = std::vector<int16_t>;
 using TextList = std::vector<Text>;
-
-// ---- Bit and word conversions ----------------------------------------------------
-
-void FormatBinaryWord(const int16_t& value, Text& text);
-void ParseBinaryWord(const Text& text, int16_t& value);
-void SetBinaryDigit(Text& text, const int16_t& bit, const int16_t& state);
-void TestBinaryDigit(const Text& text, const int16_t& bit, int16_t& result);
-void SplitWord(const int16_t& value, int16_t& high, int16_t& low);
-void JoinBytes(const int16_t& high, const int16_t& low, int16_t& value);
-void SetBit(int16_t& value, const int16_t& bit, const int16_t& state);
-void TestBit(const int16_t& value, const int16_t& bit, int16_t& result);
 
 // ---- Direct video output and screen save and restore ----------------------------------
 

@@ -7,7 +7,7 @@
 #include "platform/common/cp437.h"
 #include "platform/board/machine.h"
 #include "platform/bios/printers.h"
-#include "platform/board/services.h"
+#include "platform/bios/bios_services.h"
 
 namespace pc {
 

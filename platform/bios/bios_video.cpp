@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/board/machine.h"
-#include "platform/board/services.h"
+#include "platform/bios/bios_services.h"
 
 namespace pc {
 

@@ -15,7 +15,7 @@
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/keyboard.h"
 #include "platform/hardware/memory.h"
-#include "platform/board/programs.h"
+#include "platform/board/program_table.h"
 
 namespace pc {
 
@@ -101,6 +101,7 @@ class Machine {
   uint32_t quietPolls_ = 0;  // key polls in a row that found nothing, with nothing else done
   uint32_t lastTimerTicks_ = ~0u;
   Machine* previous_ = nullptr;
+  static Machine* current_;  // the machine the guest calls reach
 };
 
 }  // namespace pc

@@ -1,7 +1,7 @@
 // Current drive, current directory, disk transfer address and the program
 // segment prefix.
 #include "platform/board/machine.h"
-#include "platform/board/services.h"
+#include "platform/dos/dos_services.h"
 
 namespace pc {
 

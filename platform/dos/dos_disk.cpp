@@ -1,7 +1,7 @@
 // Disk figures, the DOS version and the verify switch.
 #include "platform/dosfs/disk_figures.h"
 #include "platform/board/machine.h"
-#include "platform/board/services.h"
+#include "platform/dos/dos_services.h"
 
 namespace pc {
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/board/machine.h"
-#include "platform/board/services.h"
+#include "platform/dos/dos_services.h"
 
 namespace pc {
 

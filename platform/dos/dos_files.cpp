@@ -1,6 +1,6 @@
 #include "platform/dos/dos_file_services.h"
 #include "platform/board/machine.h"
-#include "platform/board/services.h"
+#include "platform/dos/dos_services.h"
 
 namespace pc {
 

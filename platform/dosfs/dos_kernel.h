@@ -7,7 +7,7 @@
 
 #include "platform/dosfs/dos_filesystem.h"
 #include "platform/dosfs/drives.h"
-#include "platform/hardware/memory.h"
+#include "platform/common/memory_layout.h"
 
 namespace pc {
 

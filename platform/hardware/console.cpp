@@ -1,7 +1,8 @@
 #include "platform/hardware/console.h"
 
 #include "platform/common/error_stop.h"
-#include "platform/board/machine.h"
+#include "platform/hardware/backend.h"
+#include "platform/hardware/memory.h"
 
 namespace pc {
 
@@ -32,7 +33,7 @@ void Console::setCursorShape(int startLine, int endLine) {
 }
 
 uint16_t Console::videoSegment() const {
-  uint16_t equipment = machine_.memory().read16(layout::kBiosDataSegment, layout::kEquipmentWord);
+  uint16_t equipment = memory_.read16(layout::kBiosDataSegment, layout::kEquipmentWord);
   return (equipment & 0x30) == 0x30 ? layout::kMonoTextSegment : layout::kColourTextSegment;
 }
 
@@ -42,15 +43,15 @@ uint16_t Console::cellOffset(int row, int column) const {
 }
 
 uint8_t Console::characterAt(int row, int column) const {
-  return machine_.memory().read8(videoSegment(), cellOffset(row, column));
+  return memory_.read8(videoSegment(), cellOffset(row, column));
 }
 
 uint8_t Console::attributeAt(int row, int column) const {
-  return machine_.memory().read8(videoSegment(), static_cast<uint16_t>(cellOffset(row, column) + 1));
+  return memory_.read8(videoSegment(), static_cast<uint16_t>(cellOffset(row, column) + 1));
 }
 
 void Console::scrollUp() {
-  Memory& memory = machine_.memory();
+  Memory& memory = memory_;
   uint16_t seg = videoSegment();
   for (int cell = 0; cell < (kRows - 1) * kColumns; ++cell)
     memory.write16(seg, static_cast<uint16_t>(cell * 2), memory.read16(seg, static_cast<uint16_t>((cell + kColumns) * 2)));
@@ -72,8 +73,8 @@ void Console::newLine() {
 void Console::put(uint8_t character) {
   if (pendingWrap_) newLine();
   uint16_t offset = static_cast<uint16_t>(((row_ - 1) * kColumns + column_ - 1) * 2);
-  machine_.memory().write8(videoSegment(), offset, character);
-  machine_.memory().write8(videoSegment(), static_cast<uint16_t>(offset + 1), attribute());
+  memory_.write8(videoSegment(), offset, character);
+  memory_.write8(videoSegment(), static_cast<uint16_t>(offset + 1), attribute());
   if (column_ == kColumns)
     pendingWrap_ = true;
   else
@@ -83,12 +84,12 @@ void Console::put(uint8_t character) {
 void Console::print(std::string_view text, bool lineEnd) {
   for (char c : text) put(static_cast<uint8_t>(c));
   if (!text.empty()) {
-    machine_.memory().noteVideoWrite();
-    machine_.backend().consoleText(text, attribute());
+    memory_.noteVideoWrite();
+    backend_.consoleText(text, attribute());
   }
   if (lineEnd) {
     newLine();
-    machine_.backend().consoleLineEnd();
+    backend_.consoleLineEnd();
   }
 }
 

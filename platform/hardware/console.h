@@ -8,14 +8,15 @@
 
 namespace pc {
 
-class Machine;
+class Backend;
+class Memory;
 
 class Console {
  public:
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
 
-  explicit Console(Machine& machine) : machine_(machine) {}
+  Console(Memory& memory, Backend& backend) : memory_(memory), backend_(backend) {}
 
   void setColours(int foreground, int background);
   int foreground() const { return foreground_; }
@@ -49,7 +50,8 @@ class Console {
   void newLine();
   void scrollUp();
 
-  Machine& machine_;
+  Memory& memory_;
+  Backend& backend_;
   int foreground_ = 7;
   int background_ = 0;
   int row_ = 1;

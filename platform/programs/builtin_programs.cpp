@@ -1,7 +1,6 @@
 #include "platform/programs/builtin_programs.h"
 
 #include "platform/board/machine.h"
-#include "platform/board/services.h"
 
 namespace pc {
 

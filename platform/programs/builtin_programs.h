@@ -8,6 +8,9 @@ namespace pc {
 
 class Machine;
 
+// Puts the built-in programs into the machine's program table.
+void installBuiltInPrograms(Machine& machine);
+
 // COMMAND.COM: "/C command line" runs the first word as a program found in
 // the current directory, then along PATH (.COM before .EXE), with the rest of
 // the line as its tail; "Bad command or file name" when there is none.

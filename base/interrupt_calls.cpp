@@ -1,5 +1,5 @@
 // Software-interrupt calls with register sets.
-#include "biosutil.h"
+#include "base/interrupt_calls.h"
 #include "platform/guest/pc.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Words to and from binary texts, bytes and bits. Words are 16-bit signed;
 // a binary text spells bit 15 first and bit 0 last, so the character of bit n
 // stands at position 16 - n.
-#include "scrnutil.h"
+#include "base/bit_conversions.h"
 
 namespace {
 
