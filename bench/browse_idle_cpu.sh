@@ -11,20 +11,20 @@ browse=$build/browse
 [ -x "$browse" ] || { echo "no $browse: build first (scripts/build.sh build)" >&2; exit 2; }
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 2; }
 
-socket=lxorb-bench-$$
 work=$(mktemp -d)
+socket=$work/tmux.socket  # the server of its own, gone with the work directory
 mkdir "$work/drive"
 printf 'set -g status off\n' >"$work/tmux.conf"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -c "$work/drive" "exec '$browse'"
+tmux -S "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -c "$work/drive" "exec '$browse'"
 for _ in $(seq 100); do
-  tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q 'File Browser' && break
+  tmux -S "$socket" capture-pane -p 2>/dev/null | grep -q 'File Browser' && break
   sleep 0.1
 done
-tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q 'File Browser' || { echo "browse did not show its menu" >&2; exit 1; }
-pid=$(tmux -L "$socket" display-message -p '#{pane_pid}')
+tmux -S "$socket" capture-pane -p 2>/dev/null | grep -q 'File Browser' || { echo "browse did not show its menu" >&2; exit 1; }
+pid=$(tmux -S "$socket" display-message -p '#{pane_pid}')
 
 # Nanoseconds on the CPU (first field of schedstat), over all threads.
 cpu_ns() {

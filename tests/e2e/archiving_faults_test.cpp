@@ -21,7 +21,7 @@
 #include "program_run.h"
 #include "temp_dir.h"
 #include "test_texts.h"
-#include "tmux_session.h"
+#include "tmux_pane.h"
 #include "zip_readers.h"
 
 namespace {
@@ -161,16 +161,16 @@ TEST_F(ArchivingFaultsTest, AnArchiveNameTakenByADirectoryIsLeftAlone) {
 class InterruptedRunTest : public ArchivingFaultsTest {
  protected:
   void SetUp() override {
-    if (!testing_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!testing_support::TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     dir.write("BIG.TXT", plainText(100'000'000));  // streamed through libzip: a window of a second or so
   }
 
   // Starts the run; true once its temporary archive is being written.
-  bool startRun(testing_support::TmuxSession& session) {
-    session.start("sh -i", 100, 30);
-    session.tmux("send-keys -t test " + testing_support::quoted("echo $$ > " + (dir / ".shell").string()) + " Enter");
-    session.tmux("send-keys -t test " + testing_support::quoted("cd " + dir.path().string() + " && " + kLxOrb + " BIG.TXT") +
-                 " Enter");
+  bool startRun(testing_support::TmuxPane& pane) {
+    std::string last;
+    if (!pane.waitForPrompt(last)) return false;
+    pane.typeLine("echo $$ > " + shellQuote((dir / ".shell").string()));
+    pane.typeLine(shellQuote(kLxOrb) + " BIG.TXT");
     for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(1ms)) {
       for (const std::string& name : namesIn(dir.path()))
@@ -208,10 +208,9 @@ class InterruptedRunTest : public ArchivingFaultsTest {
   }
 
   // What the shell records after the run: its status, then the terminal's mode.
-  std::string recorded(testing_support::TmuxSession& session) const {
-    const std::string file = (dir / ".status").string();
-    session.tmux("send-keys -t test " + testing_support::quoted("echo status=$? > " + file + "; stty -a >> " + file) +
-                 " Enter");
+  std::string recorded(testing_support::TmuxPane& pane) const {
+    const std::string file = shellQuote((dir / ".status").string());
+    pane.typeLine("echo status=$? > " + file + "; stty -a >> " + file);
     for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(20ms)) {
       std::string status = TempDir::read(dir / ".status");
@@ -240,16 +239,16 @@ TEST_F(InterruptedRunTest, CtrlCAndSigtermGiveTheTerminalBackAndLeaveNoTrace) {
       fs::copy_file(small / "BIG.ZIP", dir / "BIG.ZIP");
       archive = TempDir::read(dir / "BIG.ZIP");
     }
-    testing_support::TmuxSession session;
-    ASSERT_TRUE(startRun(session)) << session.tmux("capture-pane -p -t test");
+    testing_support::TmuxPane pane(dir.path(), 100, 30);
+    ASSERT_TRUE(startRun(pane)) << pane.capture();
     pid_t pid = program();
     ASSERT_GT(pid, 0);
     if (c.signal == SIGINT)
-      session.tmux("send-keys -t test C-c");
+      pane.sendKeys({"C-c"});
     else
       ::kill(pid, c.signal);
     ASSERT_TRUE(ended(pid));
-    std::string status = recorded(session);
+    std::string status = recorded(pane);
     EXPECT_TRUE(contains(status, "status=" + std::to_string(128 + c.signal) + "\n")) << status;
     EXPECT_TRUE(contains(status, " icanon") && contains(status, " echo ") && !contains(status, "-icanon")) << status;
     expectNothingChanged(c.existingArchive ? std::set<std::string>{"BIG.TXT", "BIG.ZIP"} : std::set<std::string>{"BIG.TXT"},
@@ -268,11 +267,11 @@ TEST_F(InterruptedRunTest, AHangUpOfTheTerminalLeavesNoTrace) {
   fs::copy_file(small / "BIG.ZIP", dir / "BIG.ZIP");
   const std::string archive = TempDir::read(dir / "BIG.ZIP");
 
-  testing_support::TmuxSession session;
-  ASSERT_TRUE(startRun(session)) << session.tmux("capture-pane -p -t test");
+  testing_support::TmuxPane pane(dir.path(), 100, 30);
+  ASSERT_TRUE(startRun(pane)) << pane.capture();
   pid_t pid = program();
   ASSERT_GT(pid, 0);
-  session.tmux("kill-session -t test");  // the terminal goes away under the program
+  pane.hangUp();  // the terminal goes away under the program
   ASSERT_TRUE(ended(pid));
   expectNothingChanged({"BIG.TXT", "BIG.ZIP"}, archive);
 }

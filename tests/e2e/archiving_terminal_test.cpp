@@ -12,14 +12,13 @@
 #include <thread>
 
 #include "temp_dir.h"
-#include "tmux_session.h"
+#include "tmux_pane.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::quoted;
 using testing_support::TempDir;
-using testing_support::TmuxSession;
+using testing_support::TmuxPane;
 
 constexpr int kFiles = 40;
 
@@ -38,7 +37,7 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 TEST(ArchivingTerminalTest, EscStopsTheRunBetweenTwoFilesAndTheTerminalIsGivenBack) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   std::string text;
   for (int line = 0; text.size() < 3'000'000; ++line) text += "line " + std::to_string(line) + " of a long file\n";
@@ -55,14 +54,13 @@ TEST(ArchivingTerminalTest, EscStopsTheRunBetweenTwoFilesAndTheTerminalIsGivenBa
                                 << "stty -a >> '" << result << ".tmp'\n"
                                 << "mv '" << result << ".tmp' '" << result << "'\n"
                                 << "exec sleep 60\n";
-  TmuxSession session;
-  session.start("sh " + (dir / "run.sh").string(), 100, 200);
-  ASSERT_TRUE(session.waitFor("Processing file F001.TXT")) << session.tmux("capture-pane -p -t test");
-  session.tmux("send-keys -t test Escape");
-  ASSERT_TRUE(waitForFile(result)) << session.tmux("capture-pane -p -t test");
-
+  TmuxPane pane({"sh", (dir / "run.sh").string()}, dir.path(), 100, 200);
   std::string shown;
-  for (const auto& line : session.pane()) shown += line + "\n";
+  ASSERT_TRUE(pane.waitForText("Processing file F001.TXT", shown)) << shown;
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(waitForFile(result)) << pane.capture();
+
+  shown = pane.capture();
   ASSERT_NE(shown.find("User Aborted Process"), std::string::npos) << shown;
   size_t done = count(shown, "Processing file ");
   EXPECT_GE(done, 1u);

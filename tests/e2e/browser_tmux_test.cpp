@@ -34,7 +34,7 @@ class BrowseInTmuxTest : public ::testing::Test {
     fixture.makeDirectory("SUB");
     pane = std::make_unique<TmuxPane>(fixture.path());
     ASSERT_TRUE(pane->waitForPrompt(last)) << last;
-    ASSERT_EQ(pane->paneSize(), "80x25");
+    ASSERT_EQ(pane->format("pane_width") + "x" + pane->format("pane_height"), "80x25");
   }
 
   // Starts browse from the shell and waits for its main menu.
@@ -129,7 +129,7 @@ TEST_F(BrowseInTmuxTest, ListingMarksAndDeletesAFile) {
   ASSERT_TRUE(pane->waitForText("[FileName  -  Size]", last)) << last;
   ASSERT_TRUE(pane->waitForText("DELME.TXT", last)) << last;
   EXPECT_THAT(last, ::testing::HasSubstr("<DIR>"));
-  EXPECT_THAT(pane->paneTitle(), ::testing::Not(::testing::HasSubstr("PWNED")));
+  EXPECT_THAT(pane->format("pane_title"), ::testing::Not(::testing::HasSubstr("PWNED")));
 
   ASSERT_NO_FATAL_FAILURE(moveBarTo("DELME.TXT"));
   pane->sendKeys({"Space"});

@@ -23,7 +23,7 @@
 #include "platform/dos/dos_exec.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/backends/stream_backend.h"
-#include "tmux_session.h"
+#include "tmux_pane.h"
 #include "zip_readers.h"
 
 namespace {
@@ -306,7 +306,7 @@ TEST_F(HostilePathsTest, ControlCharactersOfHostNamesNeverReachTheTerminal) {
 // alternate screen, hide the cursor and set the window title: none of it
 // happens, the names are shown as glyphs.
 TEST(HostileNamesInATerminal, LeaveTheTerminalAsItWas) {
-  if (!testing_support::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!testing_support::TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   testing_support::TempDir dir;
   dir.write("\x1b[?1049h\x1b[?25l\x1b]2;pwned\x07.txt", "switches screens\n");
   dir.write("\x1b" "c reset.txt", "resets the terminal\n");
@@ -314,18 +314,16 @@ TEST(HostileNamesInATerminal, LeaveTheTerminalAsItWas) {
   const fs::path done = scripts / "done";
   std::ofstream(scripts / "run.sh") << "cd '" << dir.path().string() << "' && '" LXORB_BINARY_DIR "/lx_orb' '*.*'\n"
                                     << "touch '" << done.string() << "'\nexec sleep 60\n";
-  testing_support::TmuxSession session;
-  session.start("sh " + (scripts / "run.sh").string(), 120, 40);
+  testing_support::TmuxPane pane({"sh", (scripts / "run.sh").string()}, scripts.path(), 120, 40);
   for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
        !fs::exists(done) && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(done)) << session.tmux("capture-pane -p -t test");
-  EXPECT_TRUE(session.waitFor("2 files processed")) << session.tmux("capture-pane -p -t test");
-  EXPECT_EQ(session.format("alternate_on"), "0");
-  EXPECT_EQ(session.format("cursor_flag"), "1");
-  EXPECT_NE(session.format("pane_title"), "pwned");
+  ASSERT_TRUE(fs::exists(done)) << pane.capture();
   std::string shown;
-  for (const std::string& line : session.pane()) shown += line + "\n";
+  EXPECT_TRUE(pane.waitForText("2 files processed", shown)) << shown;
+  EXPECT_EQ(pane.format("alternate_on"), "0");
+  EXPECT_EQ(pane.format("cursor_flag"), "1");
+  EXPECT_NE(pane.format("pane_title"), "pwned");
   EXPECT_NE(shown.find("\u2190]2;pwned\u2022.txt  added"), std::string::npos) << shown;  // Esc and BEL as glyphs
   EXPECT_NE(shown.find("\u2190c reset.txt  added"), std::string::npos) << shown;
 }

@@ -7,19 +7,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "temp_dir.h"
-#include "tmux_session.h"
+#include "tmux_pane.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::quoted;
-using testing_support::TmuxSession;
+using testing_support::TmuxPane;
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -56,11 +56,11 @@ std::string fromColumn(const std::string& utf8, int column) {
 class ScreenTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
   // A script that runs the demo, then writes its exit status and the
   // terminal's mode to the result file.
-  std::string demoCommand() const {
+  std::vector<std::string> demoCommand() const {
     const std::filesystem::path script = dir.path() / "demo.sh";
     const std::string result = (dir.path() / "result").string();
     std::ofstream(script) << "'" LXORB_BINARY_DIR "/box_demo'\n"
@@ -68,73 +68,85 @@ class ScreenTerminalTest : public ::testing::Test {
                           << "stty -a >> '" << result << ".tmp'\n"
                           << "mv '" << result << ".tmp' '" << result << "'\n"
                           << "exec sleep 60\n";
-    return "sh " + script.string();
+    return {"sh", script.string()};
+  }
+  void start(const std::vector<std::string>& command, int columns, int rows) {
+    pane = std::make_unique<TmuxPane>(command, dir.path(), columns, rows);
+  }
+  // The rows of the pane as it is now.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> rows;
+    std::istringstream in(pane->capture());
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
   }
   testing_support::TempDir dir;
-  TmuxSession session;
+  std::unique_ptr<TmuxPane> pane;
+  std::string last;  // the last capture
 };
 
 TEST_F(ScreenTerminalTest, BoxDemoShowsItsFrameAndGivesTheTerminalBack) {
-  session.start(demoCommand(), 100, 30);
-  ASSERT_TRUE(session.waitFor("Press any key")) << session.tmux("capture-pane -p -t test");
-  std::vector<std::string> lines = session.pane();
-  ASSERT_GE(lines.size(), 17u);
-  EXPECT_EQ(fromColumn(lines[5], 20).substr(0, std::string("╔══ Box demo ").size()), "╔══ Box demo ");
-  EXPECT_EQ(fromColumn(lines[5], 20), "╔══ Box demo " + repeat("═", 27) + "╗");
-  EXPECT_EQ(fromColumn(lines[6], 20).substr(0, 3), "║");
-  EXPECT_EQ(fromColumn(lines[8], 20), "╠" + repeat("═", 39) + "╣");
-  EXPECT_EQ(fromColumn(lines[15], 20), "╚" + repeat("═", 39) + "╝");
-  EXPECT_EQ(session.format("alternate_on"), "1");
-  EXPECT_EQ(session.format("cursor_flag"), "0");
+  start(demoCommand(), 100, 30);
+  ASSERT_TRUE(pane->waitForText("Press any key", last)) << last;
+  std::vector<std::string> shown = lines();
+  ASSERT_GE(shown.size(), 17u);
+  EXPECT_EQ(fromColumn(shown[5], 20).substr(0, std::string("╔══ Box demo ").size()), "╔══ Box demo ");
+  EXPECT_EQ(fromColumn(shown[5], 20), "╔══ Box demo " + repeat("═", 27) + "╗");
+  EXPECT_EQ(fromColumn(shown[6], 20).substr(0, 3), "║");
+  EXPECT_EQ(fromColumn(shown[8], 20), "╠" + repeat("═", 39) + "╣");
+  EXPECT_EQ(fromColumn(shown[15], 20), "╚" + repeat("═", 39) + "╝");
+  EXPECT_EQ(pane->format("alternate_on"), "1");
+  EXPECT_EQ(pane->format("cursor_flag"), "0");
 
-  session.tmux("send-keys -t test x");
-  ASSERT_TRUE(waitForFile(dir.path() / "result")) << session.tmux("capture-pane -p -t test");
+  pane->sendKeys({"x"});
+  ASSERT_TRUE(waitForFile(dir.path() / "result")) << pane->capture();
   std::string result = readFile(dir.path() / "result");
   EXPECT_NE(result.find("exit=0"), std::string::npos) << result;
   EXPECT_NE(result.find(" icanon"), std::string::npos) << result;
   EXPECT_NE(result.find(" echo "), std::string::npos) << result;
   EXPECT_EQ(result.find("-icanon"), std::string::npos) << result;
-  EXPECT_EQ(session.format("alternate_on"), "0");
-  EXPECT_EQ(session.format("cursor_flag"), "1");
-  for (const auto& line : session.pane()) EXPECT_EQ(line.find("╔"), std::string::npos) << "the box went with the screen";
+  EXPECT_EQ(pane->format("alternate_on"), "0");
+  EXPECT_EQ(pane->format("cursor_flag"), "1");
+  for (const auto& line : lines()) EXPECT_EQ(line.find("╔"), std::string::npos) << "the box went with the screen";
 }
 
 TEST_F(ScreenTerminalTest, TooSmallTerminalShowsANoticeUntilItIsEnlarged) {
-  session.start(demoCommand(), 60, 20);
-  ASSERT_TRUE(session.waitFor("Enlarge")) << session.tmux("capture-pane -p -t test");
+  start(demoCommand(), 60, 20);
+  ASSERT_TRUE(pane->waitForText("Enlarge", last)) << last;
   std::string shown;
-  for (const auto& line : session.pane()) shown += line + "\n";
+  for (const auto& line : lines()) shown += line + "\n";
   EXPECT_NE(shown.find("60 × 20"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("╔"), std::string::npos) << shown;
 
-  session.tmux("resize-window -t test -x 90 -y 28");
-  ASSERT_TRUE(session.waitFor("Box demo")) << session.tmux("capture-pane -p -t test");
-  for (const auto& line : session.pane()) EXPECT_EQ(line.find("Enlarge"), std::string::npos) << line;
-  session.tmux("send-keys -t test x");
+  pane->resize(90, 28);
+  ASSERT_TRUE(pane->waitForText("Box demo", last)) << last;
+  for (const auto& line : lines()) EXPECT_EQ(line.find("Enlarge"), std::string::npos) << line;
+  pane->sendKeys({"x"});
   ASSERT_TRUE(waitForFile(dir.path() / "result"));
   EXPECT_NE(readFile(dir.path() / "result").find("exit=0"), std::string::npos);
 }
 
 TEST_F(ScreenTerminalTest, SuspendGivesTheTerminalBackAndResumeRedrawsTheScreen) {
   // An interactive shell with job control runs the demo as its job, as a user does.
-  session.start("sh -i", 100, 30);
-  session.tmux("send-keys -t test " + quoted(LXORB_BINARY_DIR "/box_demo") + " Enter");
-  ASSERT_TRUE(session.waitFor("Press any key"));
-  session.tmux("send-keys -t test C-z");
-  ASSERT_TRUE(session.waitForFormat("alternate_on", "0")) << "suspended, the normal screen is back";
-  EXPECT_EQ(session.format("cursor_flag"), "1");
+  pane = std::make_unique<TmuxPane>(dir.path(), 100, 30);
+  ASSERT_TRUE(pane->waitForPrompt(last)) << last;
+  pane->typeLine("'" LXORB_BINARY_DIR "/box_demo'");
+  ASSERT_TRUE(pane->waitForText("Press any key", last)) << last;
+  pane->sendKeys({"C-z"});
+  ASSERT_TRUE(pane->waitForFormat("alternate_on", "0")) << "suspended, the normal screen is back";
+  EXPECT_EQ(pane->format("cursor_flag"), "1");
 
-  session.tmux("send-keys -t test fg Enter");
-  ASSERT_TRUE(session.waitForFormat("alternate_on", "1"));
-  ASSERT_TRUE(session.waitFor("Press any key")) << "the whole screen is drawn again";
+  pane->typeLine("fg");
+  ASSERT_TRUE(pane->waitForFormat("alternate_on", "1"));
+  ASSERT_TRUE(pane->waitForText("Press any key", last)) << "the whole screen is drawn again";
   bool frame = false;
-  for (const auto& line : session.pane()) frame |= line.find("╚" + repeat("═", 39) + "╝") != std::string::npos;
+  for (const auto& line : lines()) frame |= line.find("╚" + repeat("═", 39) + "╝") != std::string::npos;
   EXPECT_TRUE(frame);
 
-  session.tmux("send-keys -t test x");
-  ASSERT_TRUE(session.waitForFormat("alternate_on", "0"));
-  session.tmux("send-keys -t test " + quoted("echo status=$?") + " Enter");
-  EXPECT_TRUE(session.waitFor("status=0")) << session.tmux("capture-pane -p -t test");
+  pane->sendKeys({"x"});
+  ASSERT_TRUE(pane->waitForFormat("alternate_on", "0"));
+  pane->typeLine("echo status=$?");
+  EXPECT_TRUE(pane->waitForText("status=0", last)) << last;
 }
 
 }  // namespace

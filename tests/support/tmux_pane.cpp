@@ -1,12 +1,15 @@
 #include "tmux_pane.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -14,7 +17,8 @@ namespace testing_support {
 
 namespace {
 
-// Runs a program with its arguments (no shell) and returns its standard output.
+// Runs a program with its arguments (no shell) and returns its standard
+// output; its standard error goes to /dev/null.
 std::string runProgram(const std::vector<std::string>& argv, int* exitCode) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -24,6 +28,8 @@ std::string runProgram(const std::vector<std::string>& argv, int* exitCode) {
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
+    int devNull = ::open("/dev/null", O_WRONLY);
+    if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,10 +57,28 @@ std::string runProgram(const std::vector<std::string>& argv, int* exitCode) {
   return text;
 }
 
-std::string uniqueSocketName() {
-  static std::atomic<int> counter{0};
-  return "lxorb-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+// Ends (SIGKILL) every process whose controlling terminal is `tty`, so that
+// none outlives a failed test.
+void endTerminalProcesses(const std::string& tty) {
+  struct stat device {};
+  if (tty.empty() || ::stat(tty.c_str(), &device) != 0) return;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream statFile(entry.path() / "stat");
+    std::string line;
+    std::getline(statFile, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    long parent, group, session, terminal;
+    if (!(fields >> state >> parent >> group >> session >> terminal)) continue;
+    if (terminal == static_cast<long>(device.st_rdev)) ::kill(std::stoi(name), SIGKILL);
+  }
 }
+
+constexpr const char* kSession = "test";
 
 }  // namespace
 
@@ -64,34 +88,56 @@ bool TmuxPane::tmuxAvailable() {
   return code == 0;
 }
 
-TmuxPane::TmuxPane(const std::filesystem::path& directory, int columns, int rows) : socket_(uniqueSocketName()) {
+TmuxPane::TmuxPane(const std::vector<std::string>& command, const std::filesystem::path& directory, int columns,
+                   int rows)
+    : socket_((home_ / "tmux.socket").string()) {
   std::filesystem::path config = home_.write("tmux.conf", "set -g status off\nset -g history-limit 0\n");
+  std::vector<std::string> arguments = {"-f", config.string(), "new-session", "-d", "-s", kSession,
+                                        "-x", std::to_string(columns), "-y", std::to_string(rows),
+                                        "-c", directory.string()};
+  // Two words or more are run as they stand; a single one tmux would hand to a shell.
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  if (command.size() == 1) arguments.insert(arguments.end() - 1, "env");
   int code = -1;
-  runProgram({"tmux", "-L", socket_, "-f", config.string(), "new-session", "-d", "-x", std::to_string(columns), "-y",
-              std::to_string(rows), "-c", directory.string(),
-              std::string("exec env -u ENV PS1='") + kPrompt + "' /bin/sh"},
-             &code);
+  tmux(arguments, &code);
   if (code != 0) throw std::runtime_error("tmux new-session failed");
 }
 
-TmuxPane::~TmuxPane() { runProgram({"tmux", "-L", socket_, "kill-server"}, nullptr); }
+TmuxPane::TmuxPane(const std::filesystem::path& directory, int columns, int rows)
+    : TmuxPane({"env", "-u", "ENV", std::string("PS1=") + kPrompt, "/bin/sh", "-i"}, directory, columns, rows) {}
+
+TmuxPane::~TmuxPane() {
+  endTerminalProcesses(format("pane_tty"));
+  tmux({"kill-server"});
+}
 
 std::string TmuxPane::tmux(const std::vector<std::string>& arguments, int* exitCode) const {
-  std::vector<std::string> argv = {"tmux", "-L", socket_};
+  std::vector<std::string> argv = {"tmux", "-S", socket_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return runProgram(argv, exitCode);
 }
 
 void TmuxPane::sendKeys(const std::vector<std::string>& keys) {
-  std::vector<std::string> arguments = {"send-keys", "-t", "0"};
+  std::vector<std::string> arguments = {"send-keys", "-t", kSession};
   arguments.insert(arguments.end(), keys.begin(), keys.end());
   tmux(arguments);
 }
 
-void TmuxPane::typeText(const std::string& literal) { tmux({"send-keys", "-t", "0", "-l", literal}); }
+void TmuxPane::typeText(const std::string& literal) { tmux({"send-keys", "-t", kSession, "-l", literal}); }
+
+void TmuxPane::typeLine(const std::string& line) {
+  typeText(line);
+  sendKeys({"Enter"});
+}
+
+void TmuxPane::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", kSession, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void TmuxPane::hangUp() { tmux({"kill-session", "-t", kSession}); }
 
 std::string TmuxPane::capture(bool colours) const {
-  std::vector<std::string> arguments = {"capture-pane", "-p", "-t", "0"};
+  std::vector<std::string> arguments = {"capture-pane", "-p", "-t", kSession};
   if (colours) arguments.push_back("-e");
   return tmux(arguments);
 }
@@ -107,12 +153,10 @@ std::string TmuxPane::row(const std::string& captured, int row) {
   return captured.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::string TmuxPane::paneTitle() const { return tmux({"display-message", "-p", "-t", "0", "#{pane_title}"}); }
-
-std::string TmuxPane::paneSize() const {
-  std::string size = tmux({"display-message", "-p", "-t", "0", "#{pane_width}x#{pane_height}"});
-  while (!size.empty() && size.back() == '\n') size.pop_back();
-  return size;
+std::string TmuxPane::format(const std::string& variable) const {
+  std::string value = tmux({"display-message", "-p", "-t", kSession, "#{" + variable + "}"});
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
 }
 
 bool TmuxPane::waitFor(const std::function<bool(const std::string&)>& check, std::string& last,
@@ -128,6 +172,16 @@ bool TmuxPane::waitFor(const std::function<bool(const std::string&)>& check, std
 
 bool TmuxPane::waitForText(const std::string& sought, std::string& last, std::chrono::milliseconds timeout) const {
   return waitFor([&](const std::string& pane) { return pane.find(sought) != std::string::npos; }, last, timeout);
+}
+
+bool TmuxPane::waitForFormat(const std::string& variable, const std::string& value,
+                             std::chrono::milliseconds timeout) const {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (format(variable) == value) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 bool TmuxPane::waitForPrompt(std::string& last, std::chrono::milliseconds timeout) const {

@@ -1,8 +1,10 @@
 #pragma once
-// A shell in a pane of a private tmux server, for tests that drive a
-// full-screen program as a person would: keys go in with send-keys and the
-// screen comes back with capture-pane. Every wait is bounded, and the server
-// is killed when the pane goes out of scope, whatever the test did.
+// A program in a pane of a tmux server of the test's own, for tests that use
+// a real terminal as a person would: keys go in with send-keys and the screen
+// comes back with capture-pane. tmux is run with argument vectors (no shell),
+// its socket lives in a temporary directory of the pane's own, every wait is
+// bounded, and the server and every process of the pane's terminal are ended
+// when the pane goes out of scope, whatever the test did.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,8 +17,11 @@ namespace testing_support {
 
 class TmuxPane {
  public:
-  // Starts /bin/sh with the prompt "shell> " in `directory`, in a pane of
+  // Runs `command` (a program and its arguments) in `directory`, in a pane of
   // `columns` x `rows` (no status line).
+  TmuxPane(const std::vector<std::string>& command, const std::filesystem::path& directory, int columns = 80,
+           int rows = 25);
+  // Runs /bin/sh, interactive with job control and the prompt kPrompt.
   explicit TmuxPane(const std::filesystem::path& directory, int columns = 80, int rows = 25);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
@@ -25,18 +30,24 @@ class TmuxPane {
   static bool tmuxAvailable();
   static constexpr const char* kPrompt = "shell> ";
 
-  // Keys by their tmux names ("Down", "Enter", "Escape", "Space", "PageDown", "y").
+  // Keys by their tmux names ("Down", "Enter", "Escape", "Space", "C-c", "y").
   void sendKeys(const std::vector<std::string>& keys);
   // Text typed as it stands.
   void typeText(const std::string& literal);
+  // Text typed, then Enter: a command line for the shell.
+  void typeLine(const std::string& line);
+  void resize(int columns, int rows);
+  // Kills the session: the pane's terminal goes away under its programs.
+  void hangUp();
 
   // The pane's visible rows, joined by "\n" (UTF-8); with `colours`, the SGR
   // sequences of its cells too.
   std::string capture(bool colours = false) const;
-  // One row of the last capture, 1-based.
+  // One row of a capture, 1-based.
   static std::string row(const std::string& captured, int row);
-  std::string paneTitle() const;
-  std::string paneSize() const;
+  // The value of a tmux format variable of the pane ("alternate_on",
+  // "cursor_flag", "pane_title", "pane_tty", ...).
+  std::string format(const std::string& variable) const;
 
   // Polls the pane until the check holds or the time runs out; the last
   // capture is left in `last`.
@@ -44,6 +55,8 @@ class TmuxPane {
                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   bool waitForText(const std::string& sought, std::string& last,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool waitForFormat(const std::string& variable, const std::string& value,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // Waits until the pane's last non-empty row is the shell's prompt alone:
   // the shell waits for a command.
   bool waitForPrompt(std::string& last, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -51,7 +64,7 @@ class TmuxPane {
  private:
   std::string tmux(const std::vector<std::string>& arguments, int* exitCode = nullptr) const;
 
-  TempDir home_;  // the server's configuration file
+  TempDir home_;  // the server's socket and configuration file
   std::string socket_;
 };
 
