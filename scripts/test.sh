@@ -4,16 +4,41 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+
+# The tests' temporary files (their directories, tmux sockets, Python's
+# temporary files) go into one directory of this run, which must be empty
+# again after each build's tests; the fuzz targets' drives in /dev/shm
+# (lx_orb_fuzz_PID_*) must be gone with their processes. Nothing is left behind.
+scratch=$(mktemp -d)
+chmod 1777 "$scratch"  # as /tmp: the tests that run as another user reach their files
+trap 'rm -rf "$scratch"' EXIT
+left_in_shm() {
+  for entry in /dev/shm/lx_orb_fuzz_*; do
+    [ -e "$entry" ] || continue
+    pid=${entry#/dev/shm/lx_orb_fuzz_}
+    kill -0 "${pid%%_*}" 2>/dev/null || echo "$entry"
+  done
+}
+shm_before=$(left_in_shm)
+run_tests() {
+  (cd "$root/$1" && TMPDIR=$scratch TMUX_TMPDIR=$scratch ctest --output-on-failure -j "$jobs")
+  left=$(ls -A "$scratch"; comm -13 <(echo "$shm_before") <(left_in_shm))
+  if [ -n "$left" ]; then
+    echo "test.sh: the tests of $1 left behind in the temporary directories:" >&2
+    echo "$left" >&2
+    exit 1
+  fi
+}
 
 "$root/scripts/build.sh" build
-(cd "$root/build" && ctest --output-on-failure -j "$jobs")
+run_tests build
 
 "$root/scripts/build.sh" build-asan -DLXORB_SANITIZE=ON -DLXORB_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$root/build-asan" && ctest --output-on-failure -j "$jobs")
+run_tests build-asan
 
 # The fuzz targets, once over their seed corpus (the long runs: scripts/fuzz.sh).
 CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DLXORB_FUZZ=ON -DLXORB_TESTS=OFF -DLXORB_BENCH=OFF
-(cd "$root/build-fuzz" && ctest --output-on-failure -j "$jobs")
+run_tests build-fuzz
