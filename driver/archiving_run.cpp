@@ -1,11 +1,13 @@
 // The per-file run: the target directory is read into the file table once,
 // and every row that is a non-empty file whose name holds neither the
 // program's own name nor "ZIP" is handed to the archiver through the command
-// processor, one archive per file. Esc stops between two files.
+// processor, one archive per file. Esc stops between two files. A run whose
+// program ends with a code other than 0 is a file that could not be archived.
 #include <string>
 
 #include "biosutil.h"
 #include "driver.h"
+#include "standard_error.h"
 #include "platform/guest/pc.h"
 #include "platform/guest/placement.h"
 
@@ -35,11 +37,20 @@ Text commandProcessor() {
   return "\\COMMAND.COM";
 }
 
+// The exit code of the program that ended last, as DOS gives it (4Dh).
+int lastExitCode() {
+  DosRegs regs;
+  regs.ax = 0x4D00;
+  int16_t dos = 0x21;
+  CallInterrupt(dos, regs, regs);
+  return regs.ax & 0xFF;
+}
+
 // Runs a command line through the command processor with the driver's own
-// environment and waits for it to end. A command processor that cannot be
-// started is an error stop: for lack of memory on DOS error 8, else for an
-// invalid argument.
-void runThroughCommandProcessor(const Text& program, const Text& command) {
+// environment, waits for it to end and returns its exit code. A command
+// processor that cannot be started is an error stop: for lack of memory on
+// DOS error 8, else for an invalid argument.
+int runThroughCommandProcessor(const Text& program, const Text& command) {
   Text tail = "/C " + command;
   Text tailBlock = text::byteChar(static_cast<int>(tail.size())) + tail + "\r";
   pc::Placement name(program + '\0');
@@ -60,20 +71,25 @@ void runThroughCommandProcessor(const Text& program, const Text& command) {
   regs.es = static_cast<int16_t>(parameters.segment());
   int16_t dos = 0x21;
   CallInterruptX(dos, regs, regs);
-  if ((regs.flags & 1) == 0) return;
+  if ((regs.flags & 1) == 0) return lastExitCode();
   int error = static_cast<uint16_t>(regs.ax);
   Text where = "starting the command processor " + program + " (DOS error " + std::to_string(error) + ")";
   pc::errorStop(error == 8 ? pc::StopKind::OutOfMemory : pc::StopKind::InvalidArgument, where);
 }
 
+Text failureLine(long failedCount) {
+  return std::to_string(failedCount) + (failedCount == 1 ? " file" : " files") + " could not be archived";
+}
+
 }  // namespace
 
-void runArchiving(const Target& target) {
+long runArchiving(const Target& target) {
   FileTable fileTable(255);
   int16_t entryCount = 0;
   Text searchSpec = target.searchSpec;
   ScanDirectory(searchSpec, fileTable, "DAN", entryCount);
   float processedCount = 0;
+  long failedCount = 0;
 
   const int16_t lastRow = entryCount;
   for (int16_t row = 1; row <= lastRow; ++row) {
@@ -98,7 +114,7 @@ void runArchiving(const Target& target) {
     Text archiverCommand = "pkzip " + directory + baseName + " " + directory + name;
     if (archiverCommand.size() > kMaxArchiverCommand)
       pc::errorStop(pc::StopKind::InvalidArgument, "command line for the command processor longer than 124 characters");
-    runThroughCommandProcessor(commandProcessor(), archiverCommand);
+    if (runThroughCommandProcessor(commandProcessor(), archiverCommand) != 0) ++failedCount;
     processedCount += 1;
   }
 
@@ -107,6 +123,8 @@ void runArchiving(const Target& target) {
   if (fileTable.entriesLeftOut > 0)
     printLine(std::to_string(fileTable.entriesLeftOut) + " more matching entries were left out: one run takes at most " +
               std::to_string(fileTable.highestRow()));
+  if (failedCount > 0) printErrorLine(failureLine(failedCount));
   printLine(text::signedDigits(static_cast<long>(processedCount)) + " files processed");
   pc::console::setColours(kWhite, kBlack);
+  return failedCount;
 }

@@ -34,6 +34,5 @@ int runDriver() {
   }
   printLine("Processing specified directory");
   pc::console::setColours(kWhite, kBlack);
-  runArchiving(target);
-  return 0;
+  return runArchiving(target) > 0 ? 1 : 0;
 }

@@ -46,14 +46,18 @@ std::vector<uint8_t> HeadlessBackend::attributesAt(int row, int column, int leng
   return out;
 }
 
-void HeadlessBackend::consoleText(std::string_view cp437, uint8_t attribute) {
+void HeadlessBackend::consoleText(std::string_view cp437, uint8_t attribute, ConsoleStream stream) {
+  if (stream == ConsoleStream::Error) errors_ += cp437;
   if (!segments_.empty() && segments_.back().attribute == attribute && segments_.back().text != "\n")
     segments_.back().text += cp437;
   else
     segments_.push_back({std::string(cp437), attribute});
 }
 
-void HeadlessBackend::consoleLineEnd() { segments_.push_back({"\n", 0}); }
+void HeadlessBackend::consoleLineEnd(ConsoleStream stream) {
+  if (stream == ConsoleStream::Error) errors_ += '\n';
+  segments_.push_back({"\n", 0});
+}
 
 void HeadlessBackend::pollInput(Machine& machine) {
   while (!script_.empty() && script_.front().pauseTicks == 0) {

@@ -61,12 +61,17 @@ class HeadlessBackend : public Backend {
   const std::vector<Segment>& segments() const { return segments_; }
   // The console text so far, in code page 437, lines ended by "\n".
   std::string transcript() const;
-  void clearTranscript() { segments_.clear(); }
+  // What of it went to the error stream, lines ended by "\n".
+  const std::string& errorTranscript() const { return errors_; }
+  void clearTranscript() {
+    segments_.clear();
+    errors_.clear();
+  }
 
   void start(Machine& machine) override { machine_ = &machine; }
   void stop() override { machine_ = nullptr; }
-  void consoleText(std::string_view cp437, uint8_t attribute) override;
-  void consoleLineEnd() override;
+  void consoleText(std::string_view cp437, uint8_t attribute, ConsoleStream stream) override;
+  void consoleLineEnd(ConsoleStream stream) override;
   void pollInput(Machine& machine) override;
   void idle(Machine& machine) override;
   void tone(Machine& machine, int frequency, double ticks) override;
@@ -82,6 +87,7 @@ class HeadlessBackend : public Backend {
   std::deque<Step> script_;
   std::vector<Tone> tones_;
   std::vector<Segment> segments_;
+  std::string errors_;
   uint64_t idleTicks_ = 0;
   uint64_t idleLimit_ = 20'000'000;
 };

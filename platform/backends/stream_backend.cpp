@@ -37,8 +37,8 @@ std::string ansiColour(uint8_t attribute) {
   return sgr + "m";
 }
 
-StreamBackend::StreamBackend(int outputFd)
-    : outputFd_(outputFd), colour_(::isatty(outputFd) == 1 && std::getenv("NO_COLOR") == nullptr) {}
+StreamBackend::StreamBackend(int outputFd, int errorFd)
+    : outputFd_(outputFd), errorFd_(errorFd), colour_(::isatty(outputFd) == 1 && std::getenv("NO_COLOR") == nullptr) {}
 
 StreamBackend::~StreamBackend() { stop(); }
 
@@ -69,12 +69,25 @@ void StreamBackend::setAttribute(uint8_t attribute) {
   currentAttribute_ = attribute;
 }
 
-void StreamBackend::consoleText(std::string_view cp437, uint8_t attribute) {
+// An error message is written at once, after what standard output holds so
+// far, so that on a terminal both appear in the order they were printed.
+void StreamBackend::consoleText(std::string_view cp437, uint8_t attribute, ConsoleStream stream) {
+  if (stream == ConsoleStream::Error) {
+    if (colour_ && currentAttribute_ != 0x07) setAttribute(0x07);
+    writePending();
+    writeAll(errorFd_, cp437::toUtf8(cp437));
+    return;
+  }
   setAttribute(attribute);
   pending_ += cp437::toUtf8(cp437);
 }
 
-void StreamBackend::consoleLineEnd() {
+void StreamBackend::consoleLineEnd(ConsoleStream stream) {
+  if (stream == ConsoleStream::Error) {
+    writePending();
+    writeAll(errorFd_, "\n");
+    return;
+  }
   // The line end in the terminal's default colours, so no colour bleeds into
   // the next line or the shell.
   if (colour_ && currentAttribute_ != 0x07) {

@@ -1,5 +1,6 @@
 #pragma once
-// Console output as text on standard output, code page 437 turned into UTF-8;
+// Console output as text on standard output (error messages on standard
+// error, without colours), code page 437 turned into UTF-8;
 // colours as ANSI escape codes only when standard output is a terminal and
 // NO_COLOR is not set (7 on 0 is the terminal's own default colours). Keys
 // are read from the terminal (standard input) while the program runs.
@@ -12,15 +13,16 @@ namespace pc {
 
 class StreamBackend : public Backend {
  public:
-  // `outputFd` is where the text goes; colours follow the rule above.
-  explicit StreamBackend(int outputFd = 1);
+  // `outputFd` is where the text goes, `errorFd` where the error messages go;
+  // colours follow the rule above.
+  explicit StreamBackend(int outputFd = 1, int errorFd = 2);
   ~StreamBackend() override;
 
   Kind kind() const override { return Kind::Stream; }
   void start(Machine& machine) override;
   void stop() override;
-  void consoleText(std::string_view cp437, uint8_t attribute) override;
-  void consoleLineEnd() override;
+  void consoleText(std::string_view cp437, uint8_t attribute, ConsoleStream stream) override;
+  void consoleLineEnd(ConsoleStream stream) override;
   void flush(Machine& machine) override;
   void pollInput(Machine& machine) override;
   void idle(Machine& machine) override;
@@ -31,6 +33,7 @@ class StreamBackend : public Backend {
   void setAttribute(uint8_t attribute);
 
   int outputFd_;
+  int errorFd_;
   bool colour_;
   int currentAttribute_ = 0x07;
   std::string pending_;

@@ -1,6 +1,7 @@
 // 21h 3Dh open a file (for reading), 3Fh read from it, 3Eh close it, with the
-// DOS handles of the program. Handles 0 to 4 are the standard devices and
-// are not files here.
+// DOS handles of the program, and 40h write to standard output (handle 1) or
+// standard error (handle 2), the console. Handles 0 to 4 are the standard
+// devices and are not files here.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@ namespace pc {
 
 namespace {
 
+constexpr uint16_t kStandardOutput = 1;
+constexpr uint16_t kStandardError = 2;
 constexpr uint16_t kFirstFileHandle = 5;
 constexpr uint16_t kHandles = 20;  // as DOS gives a program
 constexpr uint8_t kAccessModeBits = 0x07;
@@ -64,6 +67,31 @@ class FileHandles {
     return 0;
   }
 
+  // 0, or the DOS error: CX bytes from DS:DX to the console; a line feed
+  // ends the line, a carriage return is dropped. Files are read-only.
+  int write(Machine& machine, const Registers& r) {
+    ConsoleStream stream;
+    if (r.bx == kStandardOutput)
+      stream = ConsoleStream::Output;
+    else if (r.bx == kStandardError)
+      stream = ConsoleStream::Error;
+    else
+      return find(r.bx) ? dos_error::kAccessDenied : dos_error::kInvalidHandle;
+    std::string bytes = machine.memory().readBytes(r.ds, r.dx, r.cx);
+    std::string line;
+    for (char c : bytes) {
+      if (c == '\r') continue;
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      machine.console().print(line, true, stream);
+      line.clear();
+    }
+    if (!line.empty()) machine.console().print(line, false, stream);
+    return 0;
+  }
+
   int close(uint16_t handle) {
     UniqueFd* file = find(handle);
     if (!file) return dos_error::kInvalidHandle;
@@ -98,6 +126,12 @@ void installFileHandleServices(Machine& machine) {
     int error = handles->read(machine, r, count);
     if (error) return r.fail(static_cast<uint16_t>(error));
     r.ax = count;
+    r.succeed();
+  });
+  interrupts.provide(0x21, 0x40, [&machine, handles](Registers& r) {
+    int error = handles->write(machine, r);
+    if (error) return r.fail(static_cast<uint16_t>(error));
+    r.ax = r.cx;
     r.succeed();
   });
   interrupts.provide(0x21, 0x3E, [handles](Registers& r) {

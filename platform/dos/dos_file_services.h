@@ -28,6 +28,6 @@ std::optional<HostEntry> existingEntry(const HostLocation& at);
 void installFindServices(Machine& machine);        // 4Eh find first, 4Fh find next
 void installAttributeServices(Machine& machine);   // 43h get and set attributes
 void installDirectoryServices(Machine& machine);   // 39h, 3Ah, 3Bh, 41h
-void installFileHandleServices(Machine& machine);  // 3Dh open, 3Eh close, 3Fh read
+void installFileHandleServices(Machine& machine);  // 3Dh open, 3Eh close, 3Fh read, 40h write
 
 }  // namespace pc

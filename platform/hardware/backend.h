@@ -11,6 +11,9 @@ namespace pc {
 
 class Machine;
 
+// Where console text goes on the host.
+enum class ConsoleStream { Output, Error };
+
 class Backend {
  public:
   enum class Kind { Stream, Screen, Headless };
@@ -23,9 +26,10 @@ class Backend {
   virtual void start(Machine&) {}
   virtual void stop() {}
 
-  // Console output as a text stream, in code page 437 with its attribute.
-  virtual void consoleText(std::string_view /*cp437*/, uint8_t /*attribute*/) {}
-  virtual void consoleLineEnd() {}
+  // Console output as a text stream, in code page 437 with its attribute:
+  // standard output, or standard error for the error messages (DOS handle 2).
+  virtual void consoleText(std::string_view /*cp437*/, uint8_t /*attribute*/, ConsoleStream) {}
+  virtual void consoleLineEnd(ConsoleStream) {}
 
   // The program waits (a key poll, a clock read): make what it showed visible.
   virtual void flush(Machine&) {}

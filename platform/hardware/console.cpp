@@ -81,15 +81,15 @@ void Console::put(uint8_t character) {
     ++column_;
 }
 
-void Console::print(std::string_view text, bool lineEnd) {
+void Console::print(std::string_view text, bool lineEnd, ConsoleStream stream) {
   for (char c : text) put(static_cast<uint8_t>(c));
   if (!text.empty()) {
     memory_.noteVideoWrite();
-    backend_.consoleText(text, attribute());
+    backend_.consoleText(text, attribute(), stream);
   }
   if (lineEnd) {
     newLine();
-    backend_.consoleLineEnd();
+    backend_.consoleLineEnd(stream);
   }
 }
 

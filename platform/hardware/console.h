@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/hardware/backend.h"
+
 namespace pc {
 
 class Backend;
@@ -35,7 +37,8 @@ class Console {
   int cursorStart() const { return cursorStart_; }
   int cursorEnd() const { return cursorEnd_; }
 
-  void print(std::string_view text, bool lineEnd);
+  // Error messages go to the error stream; on the screen both look the same.
+  void print(std::string_view text, bool lineEnd, ConsoleStream stream = ConsoleStream::Output);
 
   // A cell of the screen; outside the screen is an error stop.
   uint8_t characterAt(int row, int column) const;

@@ -22,7 +22,8 @@ std::string capitals(std::string text) {
   return text;
 }
 
-void say(Machine& machine, const std::string& line) { machine.console().print(line, true); }
+// Every message of the command processor tells of a failure: standard error.
+void say(Machine& machine, const std::string& line) { machine.console().print(line, true, ConsoleStream::Error); }
 
 // Where to look for a command word: the directories in order (as DOS paths
 // ending in a separator, empty for the current directory) and the names to

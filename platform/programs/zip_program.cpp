@@ -33,7 +33,14 @@ constexpr uint8_t kCannotOpen = 18;
 
 constexpr size_t kMaxHostName = 255;
 
-void say(Machine& machine, const std::string& line) { machine.console().print(line, true); }
+// A file's report goes to standard output, a failure to standard error.
+struct Line {
+  std::string text;
+  ConsoleStream stream = ConsoleStream::Error;
+};
+
+void say(Machine& machine, const Line& line) { machine.console().print(line.text, true, line.stream); }
+void sayError(Machine& machine, const std::string& text) { say(machine, {text, ConsoleStream::Error}); }
 
 std::vector<std::string> words(const std::string& tail) {
   std::vector<std::string> out;
@@ -185,43 +192,43 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
   DosFileSystem& files = machine.dos().fileSystem;
   std::vector<std::string> operands = words(tail);
   if (operands.empty()) {
-    say(machine, "Usage: PKZIP zipfile file...");
+    sayError(machine, "Usage: PKZIP zipfile file...");
     return exit_code::kBadParameters;
   }
   const std::string archiveOperand = withArchiveExtension(operands[0]);
   if (hasWildcards(archiveOperand)) {
-    say(machine, "PKZIP: " + archiveOperand + ": an archive name holds no wild cards");
+    sayError(machine, "PKZIP: " + archiveOperand + ": an archive name holds no wild cards");
     return exit_code::kBadParameters;
   }
   HostLocation archive;
   if (int error = files.locate(archiveOperand, archive)) {
-    say(machine, "PKZIP: " + archiveOperand + ": " + dosErrorText(error));
+    sayError(machine, "PKZIP: " + archiveOperand + ": " + dosErrorText(error));
     return exit_code::kBadParameters;
   }
   if (archive.driveLetter == DriveTable::kBuiltInLetter) {
-    say(machine, "PKZIP: " + archive.dosPath + ": drive Z: cannot be written");
+    sayError(machine, "PKZIP: " + archive.dosPath + ": drive Z: cannot be written");
     return exit_code::kBadParameters;
   }
   if (operands.size() == 1) {
-    say(machine, "PKZIP: nothing to add to " + archive.dosPath);
+    sayError(machine, "PKZIP: nothing to add to " + archive.dosPath);
     return exit_code::kNothingToAdd;
   }
 
   // The files, in the order given; a line for each that is not there.
-  std::vector<std::string> lines;
+  std::vector<Line> lines;
   std::vector<FileToAdd> toAdd;
   for (size_t i = 1; i < operands.size(); ++i) {
     const std::string& operand = operands[i];
     if (hasWildcards(operand)) {
       std::vector<FileToAdd> matched = expandPattern(files, operand);
-      if (matched.empty()) lines.push_back("  " + operand + "  no file matches");
+      if (matched.empty()) lines.push_back({"  " + operand + "  no file matches"});
       for (FileToAdd& file : matched) toAdd.push_back(std::move(file));
       continue;
     }
     HostLocation location;
     int error = files.locate(operand, location);
     if (error != 0 || !location.exists || location.driveLetter == DriveTable::kBuiltInLetter) {
-      lines.push_back("  " + operand + "  not found");
+      lines.push_back({"  " + operand + "  not found"});
       continue;
     }
     toAdd.push_back({location.dosPath, std::move(location.directory), location.hostName, false});
@@ -238,8 +245,8 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
   zip::ArchiveUpdate update;
   zip::Outcome opened = update.open(archive.directory.get(), archiveHostName);
   if (!opened.ok()) {
-    for (const std::string& line : lines) say(machine, line);
-    say(machine, "PKZIP: " + archive.dosPath + " " + openProblemText(opened));
+    for (const Line& line : lines) say(machine, line);
+    sayError(machine, "PKZIP: " + archive.dosPath + " " + openProblemText(opened));
     return exitCodeFor(opened.problem);
   }
   struct stat archiveStatus {};
@@ -255,13 +262,13 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
     struct stat status {};
     zip::Outcome outcome = zip::openRegularFile(file.directory.get(), file.hostName, opened, status);
     if (outcome.ok() && archiveThere && status.st_dev == archiveStatus.st_dev && status.st_ino == archiveStatus.st_ino) {
-      if (!file.fromPattern) lines.push_back("  " + shown(file.hostName) + "  is the archive itself; not added");
+      if (!file.fromPattern) lines.push_back({"  " + shown(file.hostName) + "  is the archive itself; not added", ConsoleStream::Output});
       continue;
     }
     zip::EntryReport report;
     if (outcome.ok()) outcome = update.add(opened.get(), status, entryNameOf(file.hostName), report);
     if (!outcome.ok()) {
-      lines.push_back("  " + shown(file.hostName) + "  cannot be read: " + outcome.detail);
+      lines.push_back({"  " + shown(file.hostName) + "  cannot be read: " + outcome.detail});
       cannotOpen = true;
       continue;
     }
@@ -272,16 +279,16 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
 
   zip::Outcome written = update.commit();
   if (written.ok())
-    for (size_t i = 0; i < reports.size(); ++i) lines[reportLines[i]] = reportText(reports[i]);
-  for (const std::string& line : lines)
-    if (!line.empty()) say(machine, line);
+    for (size_t i = 0; i < reports.size(); ++i) lines[reportLines[i]] = {reportText(reports[i]), ConsoleStream::Output};
+  for (const Line& line : lines)
+    if (!line.text.empty()) say(machine, line);
   if (!written.ok()) {
     const char* why = written.problem == zip::Problem::DiskFull ? "the disk is full: " : "";
-    say(machine, "PKZIP: " + archive.dosPath + " not written, " + why + written.detail + "; nothing was changed");
+    sayError(machine, "PKZIP: " + archive.dosPath + " not written, " + why + written.detail + "; nothing was changed");
     return exitCodeFor(written.problem);
   }
   if (reports.empty()) {
-    if (lines.empty()) say(machine, "PKZIP: nothing to add to " + archive.dosPath);
+    if (lines.empty()) sayError(machine, "PKZIP: nothing to add to " + archive.dosPath);
     return cannotOpen ? exit_code::kCannotOpen : exit_code::kNothingToAdd;
   }
   return cannotOpen ? exit_code::kCannotOpen : exit_code::kDone;

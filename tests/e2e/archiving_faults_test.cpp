@@ -86,7 +86,7 @@ TEST_F(ArchivingFaultsTest, ADiskThatFillsUpSpoilsNothingAndTheRunGoesOn) {
       << output;
   EXPECT_TRUE(contains(output, "PKZIP: C:\\NEW.ZIP not written, the disk is full: No space left on device; nothing was changed"))
       << output;
-  EXPECT_TRUE(contains(output, "  SMALL.DAT  added, stored, 5 bytes\n\n 3 files processed\nexit=0\n")) << output;
+  EXPECT_TRUE(contains(output, "  SMALL.DAT  added, stored, 5 bytes\n\n2 files could not be archived\n 3 files processed\nexit=1\n")) << output;
   EXPECT_EQ(TempDir::read(results / "names"), "NEW.DAT\nOLD.DAT\nOLD.ZIP\nSMALL.DAT\nSMALL.ZIP\n") << "no temporary file";
   EXPECT_EQ(TempDir::read(results / "OLD.ZIP"), oldArchive);
   auto small = readWithPython(results / "SMALL.ZIP");
@@ -129,10 +129,10 @@ TEST_F(ArchivingFaultsTest, AReadOnlyTargetDirectoryIsLeftAsItWas) {
   ProgramOptions options;
   options.unprivileged = true;  // root would write there anyway
   ProgramResult result = run("\\SUB\\*.TXT", options);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.exitCode, 1) << result.output;
   const std::string why = " not written, Failure to create temporary file: Permission denied; nothing was changed\n";
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\SUB\\A.ZIP" + why)) << result.output;
-  EXPECT_TRUE(contains(result.output, "PKZIP: C:\\SUB\\B.ZIP" + why + "\n 2 files processed\n")) << result.output;
+  EXPECT_TRUE(contains(result.output, "PKZIP: C:\\SUB\\B.ZIP" + why + "\n2 files could not be archived\n 2 files processed\n")) << result.output;
   EXPECT_EQ(testing_support::differences(before, testing_support::snapshot(dir.path())), "");
 }
 
@@ -145,11 +145,11 @@ TEST_F(ArchivingFaultsTest, AnArchiveNameTakenByADirectoryIsLeftAlone) {
   const auto before = testing_support::snapshot(dir.path());
 
   ProgramResult result = run("*.*");
-  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\HOLIDA~1.ZIP cannot be opened: not a regular file\n")) << result.output;
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\REPORT.ZIP cannot be opened: not a regular file\n")) << result.output;
   EXPECT_TRUE(contains(result.output, "  NOTES.TXT  added, stored, 6 bytes\n")) << result.output;
-  EXPECT_TRUE(contains(result.output, "\n 3 files processed\n")) << result.output;
+  EXPECT_TRUE(contains(result.output, "\n2 files could not be archived\n 3 files processed\n")) << result.output;
   auto after = testing_support::snapshot(dir.path());
   ASSERT_TRUE(after.count("NOTES.ZIP"));
   after.erase("NOTES.ZIP");

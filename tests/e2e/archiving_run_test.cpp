@@ -184,10 +184,10 @@ TEST_F(ArchivingRunTest, ADamagedArchiveIsReportedAndLeftAsItWas) {
   dir.write("REPORT.ZIP", "PK\x05\x06 but nothing that holds together");
   const std::string damaged = TempDir::read(dir / "REPORT.ZIP");
   ProgramResult result = run("REPORT.TXT");
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output, kHead + progress("REPORT.TXT  ") +
                                "PKZIP: C:\\REPORT.ZIP is damaged (Multi-disk zip archives not supported); it is left as it was\n"
-                               "\n 1 files processed\n");
+                               "\n1 file could not be archived\n 1 files processed\n");
   EXPECT_EQ(TempDir::read(dir / "REPORT.ZIP"), damaged);
   EXPECT_EQ(hostNames(), (std::set<std::string>{"REPORT.TXT", "REPORT.ZIP"}));
 }
@@ -201,10 +201,11 @@ TEST_F(ArchivingRunTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   ProgramOptions options;
   options.unprivileged = true;  // root would read it anyway
   ProgramResult result = run("*.TXT", options);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_EQ(result.output, kHead + progress("A.TXT       ") + "  A.TXT  added, stored, 6 bytes\n" +
                                progress("B.TXT       ") + "  B.TXT  cannot be read: Permission denied\n" +
-                               progress("C.TXT       ") + "  C.TXT  added, stored, 6 bytes\n" + "\n 3 files processed\n");
+                               progress("C.TXT       ") + "  C.TXT  added, stored, 6 bytes\n" +
+                               "\n1 file could not be archived\n 3 files processed\n");
   EXPECT_EQ(hostNames(), (std::set<std::string>{"A.TXT", "A.ZIP", "B.TXT", "C.TXT", "C.ZIP"}));
 }
 
@@ -217,9 +218,9 @@ TEST_F(ArchivingRunTest, AFileDeletedBeforeItsTurnIsReportedAndTheRunGoesOn) {
     if (output.find("Processing file A.TXT") != std::string::npos) std::filesystem::remove(dir / "B.TXT");
   };
   ProgramResult result = run("*.TXT", options);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_NE(result.output.find(progress("B.TXT       ") + "  C:\\B.TXT  not found\n" +
-                               progress("C.TXT       ") + "  C.TXT  added, stored, 6 bytes\n\n 3 files processed\n"),
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_NE(result.output.find(progress("B.TXT       ") + "  C:\\B.TXT  not found\n" + progress("C.TXT       ") +
+                               "  C.TXT  added, stored, 6 bytes\n\n1 file could not be archived\n 3 files processed\n"),
             std::string::npos)
       << result.output;
   EXPECT_EQ(hostNames(), (std::set<std::string>{"A.TXT", "A.ZIP", "C.TXT", "C.ZIP"}));
@@ -233,16 +234,18 @@ TEST_F(ArchivingRunTest, AFullDiskSpoilsNothingAndTheRunGoesOn) {
   dir.write("NEW.DAT", randomBytes(1 << 20, 6));
   dir.write("SMALL.DAT", "fits\n");
 
+  // Progress and reports on standard output, the failures on standard error.
   ProgramOptions options;
   options.fileSizeLimit = 256 * 1024;
+  options.errorsApart = true;
   ProgramResult result = run("*.DAT", options);
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(result.output,
-            kHead + progress("BIG.DAT     ") +
-                "PKZIP: C:\\BIG.ZIP not written, the disk is full: File too large; nothing was changed\n" +
-                progress("NEW.DAT     ") +
-                "PKZIP: C:\\NEW.ZIP not written, the disk is full: File too large; nothing was changed\n" +
-                progress("SMALL.DAT   ") + "  SMALL.DAT  added, stored, 5 bytes\n\n 3 files processed\n");
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.errors;
+  EXPECT_EQ(result.output, kHead + progress("BIG.DAT     ") + progress("NEW.DAT     ") + progress("SMALL.DAT   ") +
+                               "  SMALL.DAT  added, stored, 5 bytes\n\n 3 files processed\n");
+  EXPECT_EQ(result.errors,
+            "PKZIP: C:\\BIG.ZIP not written, the disk is full: File too large; nothing was changed\n"
+            "PKZIP: C:\\NEW.ZIP not written, the disk is full: File too large; nothing was changed\n"
+            "2 files could not be archived\n");
   EXPECT_EQ(TempDir::read(dir / "BIG.ZIP"), before);
   EXPECT_EQ(hostNames(), (std::set<std::string>{"BIG.DAT", "BIG.ZIP", "NEW.DAT", "SMALL.DAT", "SMALL.ZIP"}));
 }

@@ -35,15 +35,16 @@ ProgramResult runProgram(const std::string& programName, const ProgramOptions& o
   for (std::string& e : environment) environmentPointers.push_back(e.data());
   environmentPointers.push_back(nullptr);
 
-  int pipeFds[2];
+  int pipeFds[2], errorFds[2] = {-1, -1};
   ProgramResult result;
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+  if (options.errorsApart && ::pipe2(errorFds, O_CLOEXEC) != 0) return result;
   pid_t child = ::fork();
   if (child == 0) {
     int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, 0);
     ::dup2(pipeFds[1], 1);
-    ::dup2(pipeFds[1], 2);
+    ::dup2(options.errorsApart ? errorFds[1] : pipeFds[1], 2);
     if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
     if (options.fileSizeLimit) {
       struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
@@ -56,23 +57,33 @@ ProgramResult runProgram(const std::string& programName, const ProgramOptions& o
     ::_exit(127);
   }
   ::close(pipeFds[1]);
+  if (options.errorsApart) ::close(errorFds[1]);
   auto deadline = std::chrono::steady_clock::now() + kLongestRun;
-  for (;;) {
-    struct pollfd wait = {pipeFds[0], POLLIN, 0};
+  struct pollfd streams[2] = {{pipeFds[0], POLLIN, 0}, {errorFds[0], POLLIN, 0}};
+  std::string* into[2] = {&result.output, &result.errors};
+  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) {
       ::kill(child, SIGKILL);
       result.output += "\n[killed: ran longer than the test allows]\n";
       break;
     }
-    if (::poll(&wait, 1, static_cast<int>(left)) <= 0) continue;
-    char chunk[65536];
-    ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    result.output.append(chunk, static_cast<size_t>(n));
-    if (options.onOutput) options.onOutput(result.output, child);
+    if (::poll(streams, 2, static_cast<int>(left)) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      char chunk[65536];
+      ssize_t n = ::read(streams[i].fd, chunk, sizeof chunk);
+      if (n <= 0) {
+        ::close(streams[i].fd);
+        streams[i].fd = -1;
+        continue;
+      }
+      into[i]->append(chunk, static_cast<size_t>(n));
+      if (options.onOutput) options.onOutput(result.output, child);
+    }
   }
-  ::close(pipeFds[0]);
+  for (const struct pollfd& stream : streams)
+    if (stream.fd >= 0) ::close(stream.fd);
   int status = 0;
   ::waitpid(child, &status, 0);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);

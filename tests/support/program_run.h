@@ -19,12 +19,14 @@ struct ProgramOptions {
   std::map<std::string, std::string> environment;  // added to PATH, HOME and LANG
   std::optional<unsigned long> fileSizeLimit;  // bytes (RLIMIT_FSIZE)
   bool unprivileged = false;                   // as user nobody when the tests run as root
+  bool errorsApart = false;                    // standard error in `errors`, not in `output`
   // Called with the output so far whenever more arrives; may act on the child.
   std::function<void(const std::string& output, pid_t child)> onOutput;
 };
 
 struct ProgramResult {
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output and standard error (standard output only with errorsApart)
+  std::string errors;  // standard error, with errorsApart
   int exitCode = -1;   // -1 when it ended by a signal
   int signal = 0;      // the signal that ended it, or 0
 };

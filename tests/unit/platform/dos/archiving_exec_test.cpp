@@ -177,6 +177,7 @@ TEST_F(CommandProcessorTest, ReportsACommandItCannotRun) {
     SCOPED_TRACE(c.tail);
     EXPECT_EQ(command(c.tail), 1);
     EXPECT_EQ(headless->transcript(), c.said);
+    EXPECT_EQ(headless->errorTranscript(), c.said) << "on standard error";
   }
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(command("/C   "), 0) << "an empty command line does nothing";

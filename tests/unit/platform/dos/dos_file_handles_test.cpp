@@ -1,4 +1,5 @@
-// Opening, reading and closing files by DOS handle (21h 3Dh, 3Fh, 3Eh).
+// Opening, reading and closing files by DOS handle (21h 3Dh, 3Fh, 3Eh), and
+// writing to standard output and standard error (40h).
 #include <gtest/gtest.h>
 
 #include "dos_fixture.h"
@@ -90,6 +91,33 @@ TEST_F(DosFileHandlesTest, HandlesRunOutAndComeBack) {
   EXPECT_EQ(again.ax, handles[3]);
   pc::Registers r = handleCall(0x3F00, again.ax, 8, 0);
   EXPECT_EQ(memoryAt(0, r.ax), "capitals");
+}
+
+TEST_F(DosFileHandlesTest, WritesToStandardOutputAndStandardErrorOnly) {
+  machine->memory().writeBytes(0x3000, 0, "progress\r\nfailed: ");
+  machine->memory().writeBytes(0x3000, 0x20, "disk full\r\n");
+  pc::Registers r = handleCall(0x4000, 1, 10, 0);
+  ASSERT_FALSE(r.carry());
+  EXPECT_EQ(r.ax, 10);
+  EXPECT_FALSE(handleCall(0x4000, 2, 8, 10).carry());
+  EXPECT_FALSE(handleCall(0x4000, 2, 11, 0x20).carry());
+  EXPECT_EQ(headless->transcript(), "progress\nfailed: disk full\n");
+  EXPECT_EQ(headless->errorTranscript(), "failed: disk full\n");
+  EXPECT_EQ(headless->screenRow(2).substr(0, 17), "failed: disk full");
+
+  pc::Registers open = dosCall(0x3D00, "C:\\README.TXT");
+  ASSERT_FALSE(open.carry());
+  struct Case {
+    uint16_t handle;
+    uint16_t error;
+  } cases[] = {{open.ax, 5}, {0, 6}, {3, 6}, {4, 6}, {19, 6}, {0xFFFF, 6}};
+  for (const Case& c : cases) {
+    pc::Registers failed = handleCall(0x4000, c.handle, 4, 0);
+    EXPECT_TRUE(failed.carry()) << c.handle;
+    EXPECT_EQ(failed.ax, c.error) << c.handle;
+  }
+  EXPECT_EQ(testing_support::TempDir::read(drive / "README.TXT"), "capitals");
+  EXPECT_EQ(headless->errorTranscript(), "failed: disk full\n") << "nothing more written";
 }
 
 }  // namespace

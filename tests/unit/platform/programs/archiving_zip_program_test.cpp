@@ -93,6 +93,7 @@ TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
   EXPECT_EQ(said(), "  a.txt  replaced, stored, 1 bytes\n  b.txt  replaced, stored, 1 bytes\n  c.dat  added, stored, 1 bytes\n");
   EXPECT_EQ(pkzip("ALL ALL.ZIP"), 12);
   EXPECT_EQ(said(), "  ALL.ZIP  is the archive itself; not added\n");
+  EXPECT_EQ(headless->errorTranscript(), "") << "no failure";
 }
 
 TEST_F(ZipProgramTest, EndsWithTheClassicExitCodes) {
@@ -120,6 +121,7 @@ TEST_F(ZipProgramTest, EndsWithTheClassicExitCodes) {
     SCOPED_TRACE(c.tail);
     EXPECT_EQ(pkzip(c.tail), c.code);
     EXPECT_EQ(said(), c.said);
+    EXPECT_EQ(headless->errorTranscript(), c.said) << "a failure goes to standard error";
   }
   EXPECT_EQ(hostNames(), (std::set<std::string>{"folder", "in.txt", "text.zip"})) << "no archive was made";
   EXPECT_EQ(testing_support::TempDir::read(drive / "text.zip"), "this is no archive\n");
@@ -127,6 +129,7 @@ TEST_F(ZipProgramTest, EndsWithTheClassicExitCodes) {
   // One file there and one not: the archive is made, the code tells of the other.
   EXPECT_EQ(pkzip("OUT IN.TXT FOLDER"), 18);
   EXPECT_EQ(said(), "  in.txt  added, stored, 10 bytes\n  folder  cannot be read: not a regular file\n");
+  EXPECT_EQ(headless->errorTranscript(), "  folder  cannot be read: not a regular file\n");
   EXPECT_EQ(entryNames("OUT.ZIP"), std::set<std::string>{"in.txt"});
 }
 
