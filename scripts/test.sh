@@ -31,12 +31,26 @@ run_tests() {
   fi
 }
 
+# Every case of the test binary must be registered with ctest: a case whose
+# name CMake's list handling cuts would never run.
+check_registered() {
+  local listed registered
+  listed=$("$root/$1/lx_orb_tests" --gtest_list_tests | grep -c '^  ')
+  registered=$(cd "$root/$1" && ctest -N | sed -n 's/^Total Tests: //p')
+  if [ "$listed" != "$registered" ]; then
+    echo "test.sh: $1/lx_orb_tests holds $listed cases but ctest registered $registered" >&2
+    exit 1
+  fi
+}
+
 "$root/scripts/build.sh" build
+check_registered build
 run_tests build
 
 "$root/scripts/build.sh" build-asan -DLXORB_SANITIZE=ON -DLXORB_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+check_registered build-asan
 run_tests build-asan
 
 # The fuzz targets, once over their seed corpus (the long runs: scripts/fuzz.sh).

@@ -126,6 +126,8 @@ TEST_F(ArchivingFaultsTest, AReadOnlyTargetDirectoryIsLeftAsItWas) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const auto before = testing_support::snapshot(dir.path());
 
+  if (!testing_support::reachableByUnprivilegedUser(dir.path()))
+    GTEST_SKIP() << "the unprivileged user cannot enter " << dir.path().parent_path() << " (TMPDIR in a private directory)";
   ProgramOptions options;
   options.unprivileged = true;  // root would write there anyway
   ProgramResult result = run("\\SUB\\*.TXT", options);

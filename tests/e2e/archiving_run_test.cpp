@@ -198,6 +198,8 @@ TEST_F(ArchivingRunTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   dir.write("C.TXT", "third\n");
   ASSERT_EQ(::chmod((dir / "B.TXT").c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  if (!testing_support::reachableByUnprivilegedUser(dir.path()))
+    GTEST_SKIP() << "the unprivileged user cannot enter " << dir.path().parent_path() << " (TMPDIR in a private directory)";
   ProgramOptions options;
   options.unprivileged = true;  // root would read it anyway
   ProgramResult result = run("*.TXT", options);

@@ -5,23 +5,67 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
 
 namespace testing_support {
 
 namespace {
 constexpr uid_t kNobody = 65534;
 constexpr auto kLongestRun = std::chrono::seconds(60);
+
+// A copy of a built program in a directory of its own (mode 0755) in the
+// temporary directory, for a user who cannot enter the build tree (a checkout
+// below a private directory); removed with the copy.
+class ReachableCopy {
+ public:
+  explicit ReachableCopy(const std::filesystem::path& program) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lx_orb_program_XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    directory_ = pattern;
+    std::filesystem::permissions(directory_, std::filesystem::perms(0755));
+    path_ = directory_ / program.filename();
+    std::filesystem::copy_file(program, path_);
+    std::filesystem::permissions(path_, std::filesystem::perms(0755));
+  }
+  ~ReachableCopy() {
+    std::error_code ec;
+    std::filesystem::remove_all(directory_, ec);
+  }
+  ReachableCopy(const ReachableCopy&) = delete;
+  ReachableCopy& operator=(const ReachableCopy&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path directory_, path_;
+};
+
 }  // namespace
 
 uid_t unprivilegedUser() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
 
+bool reachableByUnprivilegedUser(const std::filesystem::path& directory) {
+  if (::geteuid() != 0) return true;
+  std::error_code ec;
+  for (std::filesystem::path at = std::filesystem::absolute(directory, ec); !ec; at = at.parent_path()) {
+    struct stat status {};
+    if (::stat(at.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
+    if (at == at.parent_path()) return true;
+  }
+  return false;
+}
+
 ProgramResult runProgram(const std::string& programName, const ProgramOptions& options) {
   std::string program = LXORB_BINARY_DIR "/" + programName;
+  std::optional<ReachableCopy> copy;
+  if (options.unprivileged && ::geteuid() == 0) program = copy.emplace(program).path();
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "LANG=C.UTF-8"};

@@ -18,7 +18,8 @@ struct ProgramOptions {
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;  // added to PATH, HOME and LANG
   std::optional<unsigned long> fileSizeLimit;  // bytes (RLIMIT_FSIZE)
-  bool unprivileged = false;                   // as user nobody when the tests run as root
+  bool unprivileged = false;                   // as user nobody when the tests run as root, from a copy
+                                               // of the program that user can reach
   bool errorsApart = false;                    // standard error in `errors`, not in `output`
   // Called with the output so far whenever more arrives; may act on the child.
   std::function<void(const std::string& output, pid_t child)> onOutput;
@@ -38,5 +39,9 @@ inline ProgramResult runLxOrb(const ProgramOptions& options) { return runProgram
 
 // The user id that an unprivileged run uses (nobody when root, else our own).
 uid_t unprivilegedUser();
+
+// Whether that user can enter the directory (every directory on its way lets
+// others search it). A test that runs there as that user skips when not.
+bool reachableByUnprivilegedUser(const std::filesystem::path& directory);
 
 }  // namespace testing_support

@@ -16,7 +16,11 @@ struct SplitCase {
   std::string drivePart, dirPart, specPart;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.currentDrive << ":\\" << c.currentDirectory << " + " << c.argument; }
+// The argument in quotes: a name that ends in a backslash would swallow the separator
+// of CMake's test list, and trailing blanks stay visible.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.currentDrive << ":\\" << c.currentDirectory << " + '" << c.argument << "'";
+}
 
 class SplitTest : public PcTest, public ::testing::WithParamInterface<SplitCase> {
  protected:
