@@ -82,7 +82,7 @@ void BM_NameDirectoryFirstTime(benchmark::State& state) {
   for (auto _ : state) {
     pc::DosNameTable table;
     table.update(hosts);
-    benchmark::DoNotOptimize(table.entries().data());
+    benchmark::DoNotOptimize(table.entries().size());
   }
   state.SetItemsProcessed(state.iterations() * count);
 }

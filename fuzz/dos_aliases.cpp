@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::DosNameTable reversed;
   reversed.update(std::vector<std::string>(first.rbegin(), first.rend()));
   FUZZ_CHECK(reversed.entries().size() == table.entries().size());
-  for (size_t i = 0; i < table.entries().size(); ++i) {
-    FUZZ_CHECK(reversed.entries()[i].dosName == table.entries()[i].dosName);
-    FUZZ_CHECK(reversed.entries()[i].hostName == table.entries()[i].hostName);
+  for (auto a = table.entries().begin(), b = reversed.entries().begin(); a != table.entries().end(); ++a, ++b) {
+    FUZZ_CHECK((*b).dosName == (*a).dosName);
+    FUZZ_CHECK((*b).hostName == (*a).hostName);
   }
 
   std::vector<std::pair<std::string, std::string>> before;

@@ -1,17 +1,13 @@
 #include "platform/dosfs/dos_name_table.h"
 
 #include <algorithm>
-#include <iterator>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/dosfs/dos_names.h"
 
 namespace pc {
-
-void DosNameTable::bind(const std::string& hostName, const std::string& dosName) {
-  dosByHost_[hostName] = dosName;
-  hostByDos_[dosName] = hostName;
-}
 
 std::string DosNameTable::newAlias(const std::string& hostName) {
   dos_names::AliasBasis basis = dos_names::aliasBasis(hostName);
@@ -35,125 +31,162 @@ std::string DosNameTable::newAlias(const std::string& hostName) {
   return std::string();  // ten million aliases of one stem: cannot happen in a directory
 }
 
+void DosNameTable::bind(Node& node, const std::string& dosName) {
+  node.second.dosName = dosName;
+  hostByDos_[dosName] = &node.first;
+}
+
+void DosNameTable::forget(const std::string& hostName) {
+  auto node = bindings_.find(hostName);
+  if (node == bindings_.end()) return;
+  auto byDos = hostByDos_.find(node->second.dosName);
+  if (byDos != hostByDos_.end() && byDos->second == &node->first) hostByDos_.erase(byDos);
+  bindings_.erase(node);
+}
+
 void DosNameTable::update(std::vector<std::string> hostNames) {
-  // A directory read again without a change lists the same names in the same
-  // order; and when names were only added, the entries already named keep
-  // their names, so only the new ones need naming. Either way the outcome is
-  // that of naming the whole directory afresh, which every other change takes.
-  if (hostNames == lastListing_) return;
-  lastListing_ = hostNames;
-  std::sort(hostNames.begin(), hostNames.end());
-  if (std::includes(hostNames.begin(), hostNames.end(), listed_.begin(), listed_.end())) {
-    std::vector<std::string> added;
-    std::set_difference(hostNames.begin(), hostNames.end(), listed_.begin(), listed_.end(), std::back_inserter(added));
-    listed_ = std::move(hostNames);
-    addEntries(added);
-    return;
+  // The names listed now first, the new ones after them.
+  auto firstAdded = std::partition(hostNames.begin(), hostNames.end(), [this](const std::string& host) { return present(host); });
+  size_t stillHere = static_cast<size_t>(firstAdded - hostNames.begin());
+  std::vector<std::string> removed;
+  if (stillHere < listing_.size()) {
+    std::unordered_set<std::string_view> here(hostNames.begin(), firstAdded);
+    for (const Node* node : listing_)
+      if (!here.count(node->first)) removed.push_back(node->first);
   }
-  listed_ = std::move(hostNames);
-  std::unordered_set<std::string_view> here(listed_.begin(), listed_.end());
-  dosByHost_.reserve(dosByHost_.size() + listed_.size());
-  hostByDos_.reserve(hostByDos_.size() + listed_.size());
-
-  // Plain names of entries that have gone are free again; aliases are not,
-  // unless an entry now here carries that name as its own.
-  std::unordered_set<std::string> plainHere;
-  for (const std::string& host : listed_)
-    if (std::optional<std::string> plain = dos_names::plainName(host)) plainHere.insert(std::move(*plain));
-  for (auto it = hostByDos_.begin(); it != hostByDos_.end();) {
-    if (!here.count(it->second) && (plainHere.count(it->first) || dos_names::plainName(it->second) == it->first))
-      it = unbind(it);
-    else
-      ++it;
-  }
-  name(listed_);
-  listPresent();
-}
-
-void DosNameTable::add(const std::vector<std::string>& hostNames) {
-  std::vector<std::string> added = hostNames;
+  if (firstAdded == hostNames.end() && removed.empty()) return;  // read again without a change
+  std::vector<std::string> added(std::make_move_iterator(firstAdded), std::make_move_iterator(hostNames.end()));
+  // The outcome is that of naming the whole directory afresh with the
+  // bindings it had: the names of gone entries are given up first, and the
+  // plain names they free go to entries here only after the new ones have
+  // been named.
+  std::vector<std::string> freed;
+  release(removed, freed);
   std::sort(added.begin(), added.end());
-  for (const std::string& host : added) listed_.insert(std::lower_bound(listed_.begin(), listed_.end(), host), host);
-  lastListing_.clear();  // the next update compares in full
-  addEntries(added);
+  name(added, freed);
+  answerToPlainNames(freed);
 }
 
-void DosNameTable::addEntries(const std::vector<std::string>& added) {
+void DosNameTable::add(std::vector<std::string> hostNames) {
+  std::sort(hostNames.begin(), hostNames.end());
+  std::vector<std::string> freed;
+  name(hostNames, freed);
+  answerToPlainNames(freed);
+}
+
+void DosNameTable::remove(const std::vector<std::string>& hostNames) {
+  std::vector<std::string> freed;
+  release(hostNames, freed);
+  answerToPlainNames(freed);
+}
+
+void DosNameTable::release(const std::vector<std::string>& removed, std::vector<std::string>& freed) {
+  for (const std::string& host : removed) {
+    auto node = bindings_.find(host);
+    if (node == bindings_.end() || !node->second.present) continue;
+    listing_.erase(&*node);
+    node->second.present = false;
+    std::optional<std::string> plain = dos_names::plainName(host);
+    if (plain) {
+      if (auto twins = aliasedTwins_.find(*plain); twins != aliasedTwins_.end()) {
+        twins->second.erase(host);
+        if (twins->second.empty()) aliasedTwins_.erase(twins);
+      }
+      auto answer = hostByDos_.find(*plain);
+      if (answer != hostByDos_.end() && answer->second == &node->first) {
+        freed.push_back(*plain);
+        if (node->second.dosName == *plain) {
+          forget(host);  // a plain name is given up with its entry
+          continue;
+        }
+        hostByDos_.erase(answer);
+      }
+    }
+    // The alias stays, unless an entry here carries it as its own name.
+    const std::string& alias = node->second.dosName;
+    if (aliasedTwins_.count(alias)) {
+      freed.push_back(alias);
+      forget(host);
+    }
+  }
+}
+
+void DosNameTable::name(const std::vector<std::string>& added, std::vector<std::string>& unanswered) {
+  std::vector<std::optional<std::string>> plainNames;
+  plainNames.reserve(added.size());
+  for (const std::string& host : added) plainNames.push_back(dos_names::plainName(host));
   // What a full naming would undo for these entries: the alias of a gone
   // entry that one of them carries as its own name gives way.
-  for (const std::string& host : added) {
-    std::optional<std::string> plain = dos_names::plainName(host);
+  for (const std::optional<std::string>& plain : plainNames) {
     if (!plain) continue;
-    auto it = hostByDos_.find(*plain);
-    if (it != hostByDos_.end() && !std::binary_search(listed_.begin(), listed_.end(), it->second)) unbind(it);
+    auto holder = hostByDos_.find(*plain);
+    if (holder != hostByDos_.end() && !bindings_.find(*holder->second)->second.present) forget(*holder->second);
   }
-  name(added);
-  if (added.size() > kFewEntries) {
-    listPresent();
-    return;
-  }
-  for (const std::string& host : added) {
-    auto bound = dosByHost_.find(host);
-    if (bound == dosByHost_.end()) continue;
-    Entry entry{bound->second, host};
-    present_.insert(std::lower_bound(present_.begin(), present_.end(), entry, byDosName), std::move(entry));
-  }
-}
-
-std::unordered_map<std::string, std::string>::iterator DosNameTable::unbind(
-    std::unordered_map<std::string, std::string>::iterator byDos) {
-  auto bound = dosByHost_.find(byDos->second);
-  if (bound != dosByHost_.end() && bound->second == byDos->first) dosByHost_.erase(bound);
-  return hostByDos_.erase(byDos);
-}
-
-void DosNameTable::name(const std::vector<std::string>& hostNames) {
   // In byte order the name in capitals comes before its other spellings, so
   // of names that differ only in case it keeps the plain name.
-  std::vector<const std::string*> needAlias;
-  for (const std::string& host : hostNames) {
-    if (dosByHost_.count(host)) continue;
-    std::optional<std::string> plain = dos_names::plainName(host);
-    if (plain && !hostByDos_.count(*plain))
-      bind(host, *plain);
-    else
-      needAlias.push_back(&host);
+  bindings_.reserve(bindings_.size() + added.size());
+  hostByDos_.reserve(hostByDos_.size() + added.size());
+  std::vector<Node*> named, needAlias;
+  named.reserve(added.size());
+  for (size_t i = 0; i < added.size(); ++i) {
+    auto [node, isNew] = bindings_.try_emplace(added[i]);
+    if (node->second.present) continue;  // listed twice
+    node->second.present = true;
+    const std::optional<std::string>& plain = plainNames[i];
+    if (!isNew) {
+      // A returning entry keeps its alias, and answers to its plain name if that is free.
+      if (plain) unanswered.push_back(*plain);
+    } else if (plain && !hostByDos_.count(*plain)) {
+      bind(*node, *plain);
+    } else {
+      needAlias.push_back(&*node);
+    }
+    named.push_back(&*node);
   }
-  for (const std::string* host : needAlias) {
-    std::string alias = newAlias(*host);
-    if (!alias.empty()) bind(*host, alias);
+  for (Node* node : needAlias) {
+    std::string alias = newAlias(node->first);
+    if (!alias.empty()) bind(*node, alias);
   }
-  // An entry listed under an alias whose own name in capitals has become free
-  // answers to that name too, so the name never means "absent" (and a file
-  // created under it never lands on the entry).
-  for (const std::string& host : hostNames) {
-    std::optional<std::string> plain = dos_names::plainName(host);
-    if (plain && !hostByDos_.count(*plain)) hostByDos_[*plain] = host;
+  std::vector<const Node*> listed;
+  listed.reserve(named.size());
+  for (Node* node : named) {
+    if (node->second.dosName.empty()) {  // no alias left for it
+      bindings_.erase(bindings_.find(node->first));
+      continue;
+    }
+    if (node->second.dosName.find('~') != std::string::npos)
+      if (std::optional<std::string> plain = dos_names::plainName(node->first); plain && *plain != node->second.dosName)
+        aliasedTwins_[*plain].insert(node->first);
+    listed.push_back(node);
+  }
+  // Many at once (a directory read for the first time) go in in order.
+  std::sort(listed.begin(), listed.end(), ByDosName());
+  auto hint = listing_.end();
+  for (const Node* node : listed) hint = std::next(listing_.insert(hint, node));
+}
+
+void DosNameTable::answerToPlainNames(const std::vector<std::string>& plainNames) {
+  for (const std::string& plain : plainNames) {
+    if (hostByDos_.count(plain)) continue;
+    auto twins = aliasedTwins_.find(plain);
+    if (twins == aliasedTwins_.end()) continue;
+    hostByDos_[plain] = &bindings_.find(*twins->second.begin())->first;
   }
 }
 
-bool DosNameTable::byDosName(const Entry& a, const Entry& b) {
-  return a.dosName != b.dosName ? a.dosName < b.dosName : a.hostName < b.hostName;
-}
-
-void DosNameTable::listPresent() {
-  present_.clear();
-  present_.reserve(listed_.size());
-  for (const std::string& host : listed_) {
-    auto bound = dosByHost_.find(host);
-    if (bound != dosByHost_.end()) present_.push_back({bound->second, host});
-  }
-  std::sort(present_.begin(), present_.end(), byDosName);
+bool DosNameTable::present(const std::string& hostName) const {
+  auto it = bindings_.find(hostName);
+  return it != bindings_.end() && it->second.present;
 }
 
 const std::string* DosNameTable::hostName(const std::string& dosName) const {
   auto it = hostByDos_.find(dosName);
-  return it == hostByDos_.end() ? nullptr : &it->second;
+  return it == hostByDos_.end() ? nullptr : it->second;
 }
 
 const std::string* DosNameTable::dosName(const std::string& hostName) const {
-  auto it = dosByHost_.find(hostName);
-  return it == dosByHost_.end() ? nullptr : &it->second;
+  auto it = bindings_.find(hostName);
+  return it == bindings_.end() ? nullptr : &it->second.dosName;
 }
 
 }  // namespace pc

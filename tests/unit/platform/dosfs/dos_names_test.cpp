@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 #include "platform/dosfs/dos_name_table.h"
@@ -174,6 +175,101 @@ TEST(DosNameTable, ManyAliasesOfOneStem) {
   std::set<std::string> distinct;
   for (const auto& [host, dos] : names) distinct.insert(dos);
   EXPECT_EQ(distinct.size(), hosts.size());
+}
+
+// Directories as the host lists them one after another, and what DOS must
+// see after each listing: host name -> DOS name of the entries listed, and
+// DOS names that must lead to a host entry.
+TEST(DosNameTable, NamesThroughASeriesOfListings) {
+  struct Step {
+    std::vector<std::string> listing;
+    std::map<std::string, std::string> names;
+    std::map<std::string, std::string> lookups;  // DOS name -> host name
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"a plain name freed goes to its other spelling",
+       {{{"REPORT.TXT", "Report.txt"}, {{"REPORT.TXT", "REPORT.TXT"}, {"Report.txt", "REPORT~1.TXT"}}, {}},
+        {{"Report.txt"}, {{"Report.txt", "REPORT~1.TXT"}}, {{"REPORT.TXT", "Report.txt"}}},
+        {{"Report.txt", "REPORT.TXT"}, {{"REPORT.TXT", "REPORT~2.TXT"}, {"Report.txt", "REPORT~1.TXT"}},
+         {{"REPORT.TXT", "Report.txt"}}}}},
+      {"of three spellings the first in byte order answers once the plain name is free",
+       {{{"DATA.CSV", "data.csv", "Data.csv"}, {{"DATA.CSV", "DATA.CSV"}, {"Data.csv", "DATA~1.CSV"}, {"data.csv", "DATA~2.CSV"}}, {}},
+        {{"data.csv", "Data.csv"}, {{"Data.csv", "DATA~1.CSV"}, {"data.csv", "DATA~2.CSV"}}, {{"DATA.CSV", "Data.csv"}}},
+        {{"data.csv"}, {{"data.csv", "DATA~2.CSV"}}, {{"DATA.CSV", "data.csv"}}}}},
+      {"a gone entry's alias gives way to an entry that has it as its own name",
+       {{{"report 1.txt"}, {{"report 1.txt", "REPORT~1.TXT"}}, {}},
+        {{"report 1.txt", "REPORT~1.TXT"}, {{"report 1.txt", "REPORT~1.TXT"}, {"REPORT~1.TXT", "REPORT~2.TXT"}}, {}},
+        {{"REPORT~1.TXT"}, {{"REPORT~1.TXT", "REPORT~2.TXT"}}, {{"REPORT~1.TXT", "REPORT~1.TXT"}}},
+        {{"REPORT~1.TXT", "report 1.txt"}, {{"REPORT~1.TXT", "REPORT~2.TXT"}, {"report 1.txt", "REPORT~3.TXT"}},
+         {{"REPORT~1.TXT", "REPORT~1.TXT"}}}}},
+      {"an alias waits for its entry while others come and go",
+       {{{"Long Name B.txt"}, {{"Long Name B.txt", "LONGNA~1.TXT"}}, {}},
+        {{"Long Name A.txt"}, {{"Long Name A.txt", "LONGNA~2.TXT"}}, {{"LONGNA~1.TXT", "Long Name B.txt"}}},
+        {{"Long Name C.txt", "Long Name B.txt"}, {{"Long Name B.txt", "LONGNA~1.TXT"}, {"Long Name C.txt", "LONGNA~3.TXT"}}, {}},
+        {{"Long Name A.txt", "Long Name B.txt", "Long Name C.txt"},
+         {{"Long Name A.txt", "LONGNA~2.TXT"}, {"Long Name B.txt", "LONGNA~1.TXT"}, {"Long Name C.txt", "LONGNA~3.TXT"}}, {}}}},
+  };
+  for (const Case& c : cases) {
+    DosNameTable table;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      table.update(step.listing);
+      EXPECT_EQ(namesOf(table), step.names) << c.what << ", listing " << i + 1;
+      for (const auto& [dos, host] : step.lookups) {
+        const std::string* found = table.hostName(dos);
+        EXPECT_TRUE(found && *found == host) << c.what << ", listing " << i + 1 << ": " << dos;
+      }
+    }
+  }
+}
+
+// Many single entries appearing and going one at a time, as a watch reports
+// them: each change is taken on its own, and the table must stay what a
+// table that is given the whole listing each time has, in DOS order, with
+// every entry keeping its name while it is there.
+TEST(DosNameTable, EntriesAddedAndRemovedOneByOneKeepTheirNamesAndOrder) {
+  std::vector<std::string> pool;
+  for (const char* stem : {"report", "REPORT", "Report", "long file name", "Long File Name", "data file", "x"}) {
+    for (const char* extension : {".txt", ".TXT", ".c", ""}) pool.push_back(std::string(stem) + extension);
+  }
+  for (int i = 1; i <= 12; ++i) pool.push_back("REPORT~" + std::to_string(i) + ".TXT");
+  for (int i = 0; i < 15; ++i) pool.push_back("data file " + std::to_string(i) + ".csv");
+  std::mt19937 random(15);
+  DosNameTable incremental, whole;
+  std::set<std::string> present;
+  std::map<std::string, std::string> given;  // the names of the entries present, as first given
+  for (int step = 0; step < 3000; ++step) {
+    const std::string& host = pool[random() % pool.size()];
+    if (present.erase(host)) {
+      incremental.remove({host});
+      given.erase(host);
+    } else {
+      present.insert(host);
+      incremental.add({host});
+    }
+    whole.update(std::vector<std::string>(present.begin(), present.end()));
+    ASSERT_EQ(namesOf(incremental), namesOf(whole)) << "step " << step << ", " << host;
+    ASSERT_EQ(incremental.entries().size(), present.size());
+    std::string previousDos, previousHost;
+    for (const auto& entry : incremental.entries()) {
+      ASSERT_TRUE(previousDos < entry.dosName || (previousDos == entry.dosName && previousHost < entry.hostName));
+      previousDos = entry.dosName;
+      previousHost = entry.hostName;
+      ASSERT_TRUE(present.count(entry.hostName));
+      ASSERT_TRUE(incremental.hostName(entry.dosName) && *incremental.hostName(entry.dosName) == entry.hostName);
+      auto first = given.try_emplace(entry.hostName, entry.dosName).first;
+      ASSERT_EQ(first->second, entry.dosName) << "step " << step << ": " << entry.hostName << " was renamed";
+      // Its name in capitals leads to an entry that is there.
+      if (auto plain = dos_names::plainName(entry.hostName)) {
+        const std::string* holder = incremental.hostName(*plain);
+        ASSERT_TRUE(holder && present.count(*holder)) << "step " << step << ": " << *plain;
+      }
+    }
+  }
 }
 
 }  // namespace
