@@ -51,7 +51,7 @@ int changeDirectory(Machine& machine, const Registers& r) {
   if (drive->builtIn) {
     if (!path.components.empty()) return dos_error::kPathNotFound;
   } else {
-    UniqueFd directory;
+    SharedFd directory;
     int error = fs.openDirectory(path, path.components.size(), directory);
     if (error) return error == dos_error::kAccessDenied ? error : dos_error::kPathNotFound;
   }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_attributes.h"
-#include "platform/host/unique_fd.h"
+#include "platform/host/shared_fd.h"
 
 namespace pc {
 
@@ -58,7 +58,7 @@ class DosSearches {
     std::string hostName;
   };
   struct Search {
-    UniqueFd directory;  // invalid on the built-in drive
+    SharedFd directory;  // invalid on the built-in drive
     std::vector<Candidate> candidates;
     std::string pattern;
     uint8_t attributes = 0;

@@ -87,8 +87,7 @@ int DosFileSystem::locate(std::string_view dosPath, HostLocation& out) {
     return 0;
   }
   if (path.components.empty()) {
-    out.directory = reopenDirectory(drive->rootFd.get());
-    if (!out.directory) return errorForOpen(errno);
+    out.directory = drive->rootFd;
     out.hostName = std::string(kRootEntry);
     out.exists = true;
     return 0;
@@ -102,25 +101,32 @@ int DosFileSystem::locate(std::string_view dosPath, HostLocation& out) {
   return 0;
 }
 
-int DosFileSystem::openDirectory(const DosPath& path, size_t count, UniqueFd& out) {
+int DosFileSystem::openDirectory(const DosPath& path, size_t count, SharedFd& out) {
   const Drive* drive = drives_.find(path.drive);
   if (!drive || drive->builtIn) return count == 0 ? dos_error::kAccessDenied : dos_error::kPathNotFound;
-  UniqueFd current = reopenDirectory(drive->rootFd.get());
-  if (!current) return errorForOpen(errno);
+  // The root is the drive's own open directory; each directory below it is
+  // opened relative to the one before.
+  SharedFd current = drive->rootFd;
   for (size_t i = 0; i < count && i < path.components.size(); ++i) {
     std::optional<std::string> host = hostEntry(current.get(), path.components[i]);
     if (!host) return dos_error::kPathNotFound;
     UniqueFd next(::openat(current.get(), host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next) return errorForOpen(errno);
-    current = std::move(next);
+    current = SharedFd(std::move(next));
   }
   out = std::move(current);
   return 0;
 }
 
-DosFileSystem::Directory* DosFileSystem::directoryOf(int directoryFd, struct stat& status) {
+DosFileSystem::Directory* DosFileSystem::directoryOf(int directoryFd) {
+  if (auto root = roots_.find(directoryFd); root != roots_.end()) return root->second;
+  struct stat status {};
   if (::fstat(directoryFd, &status) != 0) return nullptr;
-  return &directories_[{status.st_dev, status.st_ino}];
+  Directory* directory = &directories_[{status.st_dev, status.st_ino}];
+  for (int number = 0; number <= drives_.lastDriveNumber(); ++number)
+    if (const Drive* drive = drives_.find(number); drive && drive->rootFd.get() == directoryFd)
+      roots_[directoryFd] = directory;
+  return directory;
 }
 
 bool DosFileSystem::upToDate(const Directory& directory, const struct stat& status) const {
@@ -138,8 +144,9 @@ void DosFileSystem::startWatching(int directoryFd, Directory& directory) {
 
 void DosFileSystem::collectChanges() {
   watch_.collect(
-      [this](int watch, std::string_view name) {
-        if (auto it = watched_.find(watch); it != watched_.end()) it->second->changedNames.emplace(name);
+      [this](int watch, std::string_view name, bool appeared) {
+        if (auto it = watched_.find(watch); it != watched_.end())
+          it->second->changedNames.insert_or_assign(std::string(name), appeared);
       },
       [this](int watch) {
         auto it = watched_.find(watch);
@@ -159,21 +166,21 @@ bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
   collectChanges();
   if (directory.readAgain || directory.watch < 0) return false;
   if (directory.changedNames.empty()) return true;
-  std::vector<std::string> added;
-  bool removed = false;
-  for (const std::string& name : directory.changedNames) {
+  // A name whose last event took it away is gone without asking the host
+  // (a temporary file made and renamed between two lookups costs nothing);
+  // one that appeared is looked at, for its kind.
+  std::vector<std::string> added, removed;
+  for (auto& [name, appeared] : directory.changedNames) {
     struct stat status {};
-    if (::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status)) {
-      if (directory.hostNames.insert(name).second) added.push_back(name);
-    } else {
-      removed |= directory.hostNames.erase(name) > 0;
-    }
+    bool visible = appeared && ::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   visibleToDos(status);
+    bool listed = directory.names.present(name);
+    if (visible && !listed) added.push_back(name);
+    if (!visible && listed) removed.push_back(name);
   }
   directory.changedNames.clear();
-  if (removed)
-    directory.names.update(std::vector<std::string>(directory.hostNames.begin(), directory.hostNames.end()));
-  else if (!added.empty())
-    directory.names.add(added);
+  if (!removed.empty()) directory.names.remove(removed);
+  if (!added.empty()) directory.names.add(std::move(added));
   return true;
 }
 
@@ -205,7 +212,6 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
     }
     ::closedir(stream);
   }
-  directory.hostNames = std::set<std::string>(hostNames.begin(), hostNames.end());
   directory.names.update(std::move(hostNames));
   directory.read = true;
   struct stat status {};
@@ -220,8 +226,7 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
 }
 
 const DosNameTable& DosFileSystem::readDirectory(int directoryFd) {
-  struct stat status {};
-  Directory* directory = directoryOf(directoryFd, status);
+  Directory* directory = directoryOf(directoryFd);
   if (!directory) {
     static const DosNameTable empty;
     return empty;
@@ -231,8 +236,7 @@ const DosNameTable& DosFileSystem::readDirectory(int directoryFd) {
 }
 
 std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::string& dosName) {
-  struct stat status {};
-  Directory* directory = directoryOf(directoryFd, status);
+  Directory* directory = directoryOf(directoryFd);
   if (!directory) return std::nullopt;
   auto visible = [&](const std::string* host) {
     struct stat entry {};
@@ -244,7 +248,8 @@ std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::
     host = directory->names.hostName(dosName);
     return visible(host) ? std::optional<std::string>(*host) : std::nullopt;
   }
-  if (upToDate(*directory, status)) return std::nullopt;
+  struct stat status {};
+  if (::fstat(directoryFd, &status) == 0 && upToDate(*directory, status)) return std::nullopt;
   refresh(directoryFd, *directory);
   host = directory->names.hostName(dosName);
   if (visible(host)) return *host;

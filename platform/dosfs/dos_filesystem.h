@@ -6,7 +6,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,13 +15,13 @@
 #include "platform/dosfs/dos_name_table.h"
 #include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drives.h"
-#include "platform/host/unique_fd.h"
+#include "platform/host/shared_fd.h"
 
 namespace pc {
 
 // A host entry named by a DOS path, opened race-free inside its drive.
 struct HostLocation {
-  UniqueFd directory;    // the host directory that holds the entry; invalid on
+  SharedFd directory;    // the host directory that holds the entry; invalid on
                          // the built-in drive, which has no host directory
   std::string hostName;  // the entry's host name there ("." for a drive's
                          // root); for an entry that does not exist, the last
@@ -61,7 +60,7 @@ class DosFileSystem {
 
   // Opens the directory that the first `count` components of a path on a
   // host drive name. 0, 3 (a component missing or not a directory) or 5.
-  int openDirectory(const DosPath& path, size_t count, UniqueFd& out);
+  int openDirectory(const DosPath& path, size_t count, SharedFd& out);
 
   // Reads a host directory afresh and returns its DOS names.
   const DosNameTable& readDirectory(int directoryFd);
@@ -80,12 +79,13 @@ class DosFileSystem {
     // With a watch, the names are kept current from what it reports instead.
     int watch = -1;
     bool watchTried = false;
-    bool readAgain = false;              // the watch cannot say what changed
-    std::set<std::string> hostNames;     // the visible host names as last known
-    std::set<std::string> changedNames;  // names the watch reported since
+    bool readAgain = false;  // the watch cannot say what changed
+    // The names the watch reported since, each with whether its last event
+    // made it appear (else it went).
+    std::unordered_map<std::string, bool> changedNames;
   };
 
-  Directory* directoryOf(int directoryFd, struct stat& status);
+  Directory* directoryOf(int directoryFd);
   void refresh(int directoryFd, Directory& directory);
   bool upToDate(const Directory& directory, const struct stat& status) const;
   void startWatching(int directoryFd, Directory& directory);
@@ -99,6 +99,9 @@ class DosFileSystem {
   std::map<std::pair<dev_t, ino_t>, Directory> directories_;
   DirectoryWatch watch_;
   std::unordered_map<int, Directory*> watched_;
+  // The drives' roots stay open as long as the drives: their state is found
+  // by descriptor, with no call to the host.
+  std::unordered_map<int, Directory*> roots_;
 };
 
 // True for a host entry that DOS can see: a regular file or a directory.

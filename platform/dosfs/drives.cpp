@@ -12,7 +12,7 @@ std::optional<Drive> openHostDrive(char letter, const std::filesystem::path& roo
   Drive drive;
   drive.letter = letter;
   drive.hostRoot = root;
-  drive.rootFd.reset(fd);
+  drive.rootFd = SharedFd(UniqueFd(fd));
   drive.label = env("DOS_LABEL_" + std::string(1, letter)).value_or(std::string("DRIVE_") + letter);
   if (drive.label.size() > 11) drive.label.resize(11);
   return drive;

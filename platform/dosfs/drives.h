@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/shared_fd.h"
 #include "platform/host/unique_fd.h"
 
 namespace pc {
@@ -15,7 +16,7 @@ namespace pc {
 struct Drive {
   char letter = 'C';
   std::filesystem::path hostRoot;  // empty for the built-in drive
-  UniqueFd rootFd;                 // the host directory, opened once at start
+  SharedFd rootFd;                 // the host directory, opened once at start
   std::string label;               // volume label, up to 11 characters
   std::string currentDirectory;    // below the root in DOS form ("DOCS\SUB"); empty at the root
   bool builtIn = false;

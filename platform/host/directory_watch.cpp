@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace pc {
 
 namespace {
-constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t kAppearEvents = IN_CREATE | IN_MOVED_TO;
+constexpr uint32_t kNameEvents = kAppearEvents | IN_DELETE | IN_MOVED_FROM;
+// A read that leaves this much of the buffer unused has emptied the queue.
+constexpr size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
 constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 }  // namespace
 
@@ -22,7 +26,7 @@ int DirectoryWatch::watch(int directoryFd) {
   return ::inotify_add_watch(fd_.get(), self.c_str(), kNameEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
 }
 
-void DirectoryWatch::collect(const std::function<void(int, std::string_view)>& nameChanged,
+void DirectoryWatch::collect(const std::function<void(int, std::string_view, bool)>& nameChanged,
                              const std::function<void(int)>& readAgain, const std::function<void()>& overflowed) {
   if (!fd_) return;
   alignas(inotify_event) char buffer[16384];
@@ -37,9 +41,11 @@ void DirectoryWatch::collect(const std::function<void(int, std::string_view)>& n
       else if (event->mask & kSelfEvents)
         readAgain(event->wd);
       else if ((event->mask & kNameEvents) && event->len > 0)
-        nameChanged(event->wd, std::string_view(event->name, ::strnlen(event->name, event->len)));
+        nameChanged(event->wd, std::string_view(event->name, ::strnlen(event->name, event->len)),
+                    (event->mask & kAppearEvents) != 0);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
+    if (static_cast<size_t>(n) <= sizeof buffer - kLargestEvent) return;
   }
 }
 

@@ -75,7 +75,7 @@ std::vector<std::string> presentIn(Machine& machine, const std::string& director
   Drive* drive = files.drive(path);
   if (!drive) return {};
   if (drive->builtIn) return names;
-  UniqueFd opened;
+  SharedFd opened;
   if (files.openDirectory(path, path.components.size() - 1, opened) != 0) return {};
   std::vector<std::string> out;
   const DosNameTable& table = files.readDirectory(opened.get());

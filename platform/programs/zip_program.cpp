@@ -126,12 +126,10 @@ std::string shown(const std::string& hostName) { return cp437::fromUtf8(hostName
 // A file to add: where it is on the host and how the user named it.
 struct FileToAdd {
   std::string dosPath;
-  UniqueFd directory;
+  SharedFd directory;
   std::string hostName;
   bool fromPattern = false;
 };
-
-UniqueFd duplicate(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
 // The regular files a pattern matches, in DOS order; names that begin with a
 // dot are hidden from DOS and left out.
@@ -141,7 +139,7 @@ std::vector<FileToAdd> expandPattern(DosFileSystem& files, const std::string& pa
   if (files.parse(pattern, LastComponent::Pattern, path) != 0 || path.components.empty()) return out;
   Drive* drive = files.drive(path);
   if (!drive || drive->builtIn) return out;
-  UniqueFd directory;
+  SharedFd directory;
   if (files.openDirectory(path, path.components.size() - 1, directory) != 0) return out;
   std::optional<std::string> wanted = dos_names::patternTemplate(path.components.back());
   if (!wanted) return out;
@@ -152,7 +150,7 @@ std::vector<FileToAdd> expandPattern(DosFileSystem& files, const std::string& pa
     struct stat status {};
     if (::fstatat(directory.get(), entry.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
       continue;
-    out.push_back({directoryPath + entry.dosName, duplicate(directory.get()), entry.hostName, true});
+    out.push_back({directoryPath + entry.dosName, directory, entry.hostName, true});
   }
   return out;
 }
