@@ -52,12 +52,10 @@ uint8_t Console::attributeAt(int row, int column) const {
 
 void Console::scrollUp() {
   Memory& memory = memory_;
+  constexpr uint16_t kRowBytes = kColumns * 2;
   uint16_t seg = videoSegment();
-  for (int cell = 0; cell < (kRows - 1) * kColumns; ++cell)
-    memory.write16(seg, static_cast<uint16_t>(cell * 2), memory.read16(seg, static_cast<uint16_t>((cell + kColumns) * 2)));
-  uint16_t blank = static_cast<uint16_t>(' ' | (attribute() << 8));
-  for (int cell = (kRows - 1) * kColumns; cell < kRows * kColumns; ++cell)
-    memory.write16(seg, static_cast<uint16_t>(cell * 2), blank);
+  memory.moveBytes(seg, kRowBytes, 0, (kRows - 1) * kRowBytes);
+  memory.fillWords(seg, (kRows - 1) * kRowBytes, kColumns, static_cast<uint16_t>(' ' | (attribute() << 8)));
   memory.noteVideoWrite();
 }
 
@@ -73,8 +71,7 @@ void Console::newLine() {
 void Console::put(uint8_t character) {
   if (pendingWrap_) newLine();
   uint16_t offset = static_cast<uint16_t>(((row_ - 1) * kColumns + column_ - 1) * 2);
-  memory_.write8(videoSegment(), offset, character);
-  memory_.write8(videoSegment(), static_cast<uint16_t>(offset + 1), attribute());
+  memory_.write16(videoSegment(), offset, static_cast<uint16_t>(character | (attribute() << 8)));
   if (column_ == kColumns)
     pendingWrap_ = true;
   else

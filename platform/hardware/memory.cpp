@@ -1,5 +1,7 @@
 #include "platform/hardware/memory.h"
 
+#include <cstring>
+
 #include "platform/common/error_stop.h"
 
 namespace pc {
@@ -33,6 +35,26 @@ std::string Memory::readBytes(uint16_t segment, uint16_t offset, size_t count) c
 void Memory::writeBytes(uint16_t segment, uint16_t offset, std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i)
     write8(segment, static_cast<uint16_t>(offset + i), static_cast<uint8_t>(bytes[i]));
+}
+
+namespace {
+// True when `count` bytes from the offset lie in one piece of the address
+// space: no wrap at the end of the segment, nor at the end of the memory.
+bool contiguous(uint16_t segment, uint16_t offset, size_t count) {
+  return offset + count <= 0x10000 && Memory::linear(segment, offset) + count <= Memory::kSize;
+}
+}  // namespace
+
+void Memory::moveBytes(uint16_t segment, uint16_t from, uint16_t to, size_t count) {
+  if (contiguous(segment, from, count) && contiguous(segment, to, count)) {
+    std::memmove(&bytes_[linear(segment, to)], &bytes_[linear(segment, from)], count);
+    return;
+  }
+  writeBytes(segment, to, readBytes(segment, from, count));
+}
+
+void Memory::fillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
+  for (size_t i = 0; i < count; ++i) write16(segment, static_cast<uint16_t>(offset + 2 * i), value);
 }
 
 std::string Memory::readAsciiz(uint16_t segment, uint16_t offset, size_t limit) const {

@@ -29,6 +29,10 @@ class Memory {
   // Byte blocks; addresses wrap at the end of a segment as on the 8086.
   std::string readBytes(uint16_t segment, uint16_t offset, size_t count) const;
   void writeBytes(uint16_t segment, uint16_t offset, std::string_view bytes);
+  // Moves `count` bytes within a segment, as if through a buffer (the two
+  // ranges may overlap); and fills `count` words with one value.
+  void moveBytes(uint16_t segment, uint16_t from, uint16_t to, size_t count);
+  void fillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
   // Bytes up to (not including) the first 0, at most `limit` of them.
   std::string readAsciiz(uint16_t segment, uint16_t offset, size_t limit) const;
 

@@ -1,0 +1,37 @@
+// The address space: block moves and fills within a segment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/hardware/memory.h"
+
+namespace {
+
+TEST(Memory, MovesAndFillsWithinASegment) {
+  struct Case {
+    const char* what;
+    uint16_t segment, from, to, count;
+    std::string expected;  // the 8 bytes from the lower of the two offsets on
+  };
+  const std::vector<Case> cases = {
+      {"forward over itself", 0x1000, 0, 2, 4, "ababcdgh"},
+      {"backward over itself", 0x1000, 2, 0, 4, "cdefefgh"},
+      {"across the end of the segment", 0x1000, 0xFFFC, 0xFFFE, 4, "ababcdgh"},
+      {"at the end of the memory", 0xFFFF, 0x000C, 0x000E, 4, "ababcdgh"},
+  };
+  for (const Case& c : cases) {
+    pc::Memory memory;
+    uint16_t start = std::min(c.from, c.to);
+    memory.writeBytes(c.segment, start, "abcdefgh");
+    memory.moveBytes(c.segment, c.from, c.to, c.count);
+    EXPECT_EQ(memory.readBytes(c.segment, start, 8), c.expected) << c.what;
+  }
+  pc::Memory memory;
+  memory.writeBytes(0xB800, 0, "abcdefgh");
+  memory.fillWords(0xB800, 2, 2, 0x0720);
+  EXPECT_EQ(memory.readBytes(0xB800, 0, 8), std::string("ab \x07 \x07gh", 8));
+}
+
+}  // namespace
