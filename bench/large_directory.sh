@@ -5,11 +5,11 @@
 # that holds only them and once in a directory that also holds ENTRIES other
 # entries (empty files named after the paths under /usr, so their names are
 # real ones: long, with blanks, dots and case twins that need aliases).
-# The one-off reading and naming of the directory is timed apart, by a run
-# whose pattern matches nothing:
-#   per file  = (archiving run - run that matches nothing) / 255
-#   per entry = (run that matches nothing, large - the same, small) / extra entries
-# Each figure is the best of three; the archives are removed between runs.
+# The work done once, reading and naming the directory before the first file
+# and giving the names back at the end, is timed apart from the archiving.
+#   per file  = (last line - start of the first file) / 255
+#   per entry = (the rest of the run, large - the same, small) / extra entries
+# Each figure is the best of five runs; the archives are removed before each.
 # Goals: per file in the large directory within 1.5x of the small one; about
 # 1 us an entry or less for the reading and naming.
 #   bench/large_directory.sh [build directory] [entries]   (default: build 200000)
@@ -79,34 +79,49 @@ for name in names:
     os.close(os.open(os.path.join(large, name), os.O_CREAT | os.O_WRONLY, 0o644))
 PY
 
-seconds_since() { echo "$(( $(date +%s%N) - $1 ))" | awk '{ printf "%.4f", $1 / 1e9 }'; }
-
-best_of_three() {  # directory pattern
-  local best=
-  for _ in 1 2 3; do
-    rm -f "$work/$1"/F*.ZIP
-    local start; start=$(date +%s%N)
-    (cd "$work/$1" && "$lxorb" "$2" >/dev/null </dev/null)
-    local took; took=$(seconds_since "$start")
-    best=$(awk -v a="$took" -v b="${best:-$took}" 'BEGIN { print (a < b ? a : b) }')
-  done
-  echo "$best"
+# One run of lx_orb in a directory, best of five, as two figures: the
+# seconds of the work done once (start-up, reading and naming the directory
+# until it starts on the first file; giving it all back after its last line),
+# and the seconds from the first file to the last line, divided by the files.
+# Its output is read as it comes.
+measure() {  # directory
+  python3 - "$lxorb" "$work/$1" <<'PY'
+import glob, os, subprocess, sys, time
+lxorb, directory = sys.argv[1:]
+best_scan = best_file = None
+for _ in range(5):
+    for archive in glob.glob(os.path.join(directory, "F*.ZIP")):
+        os.remove(archive)
+    start = time.monotonic()
+    run = subprocess.Popen([lxorb, "*.TXT"], cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    first = last = None
+    files = 0
+    for line in run.stdout:
+        last = time.monotonic()
+        if line.startswith(b"Processing file"):
+            files += 1
+            if first is None:
+                first = last
+    run.wait()
+    end = time.monotonic()
+    if run.returncode != 0 or files != 255:
+        sys.exit("large_directory: the run archived %d files, exit code %d" % (files, run.returncode))
+    scan, per_file = (first - start) + (end - last), (last - first) / files
+    best_scan = scan if best_scan is None else min(best_scan, scan)
+    best_file = per_file if best_file is None else min(best_file, per_file)
+print("%.6f %.6f" % (best_scan, best_file))
+PY
 }
 
-small_run=$(best_of_three small '*.TXT')
-small_none=$(best_of_three small 'NONE*.XYZ')
-large_run=$(best_of_three large '*.TXT')
+read -r small_scan small_file < <(measure small)
+read -r large_scan large_file < <(measure large)
 archives=$(find "$work/large" -name 'F*.ZIP' | wc -l)
 [ "$archives" -eq 255 ] || { echo "large_directory: the run made $archives archives, not 255" >&2; exit 1; }
-large_none=$(best_of_three large 'NONE*.XYZ')
 
-awk -v sr="$small_run" -v sn="$small_none" -v lr="$large_run" -v ln="$large_none" -v n="$entries" 'BEGIN {
-  small = (sr - sn) / 255 * 1000; large = (lr - ln) / 255 * 1000
-  entry = (ln - sn) / (n - 255) * 1e6
-  printf "%-28s %12s %12s\n", "", "255 entries", n " entries"
-  printf "%-28s %11.4fs %11.4fs\n", "archiving run", sr, lr
-  printf "%-28s %11.4fs %11.4fs\n", "run that matches nothing", sn, ln
-  printf "%-28s %10.3fms %10.3fms\n", "per archived file", small, large
-  printf "per file, large / small: %.2fx (goal at most 1.5x): %s\n", large / small, (large <= small * 1.5 ? "met" : "MISSED")
-  printf "reading and naming: %.2f us an entry (goal about 1 us or less)\n", entry
+awk -v ss="$small_scan" -v sf="$small_file" -v ls="$large_scan" -v lf="$large_file" -v n="$entries" 'BEGIN {
+  printf "%-34s %12s %15s\n", "", "255 entries", n " entries"
+  printf "%-34s %11.4fs %14.4fs\n", "start-up, reading, naming, end", ss, ls
+  printf "%-34s %10.3fms %13.3fms\n", "per archived file", sf * 1000, lf * 1000
+  printf "per file, large / small: %.2fx (goal at most 1.5x): %s\n", lf / sf, (lf <= sf * 1.5 ? "met" : "MISSED")
+  printf "reading and naming (and giving back): %.2f us an entry (goal about 1 us or less)\n", (ls - ss) / (n - 255) * 1e6
 }'
