@@ -1,8 +1,11 @@
-// The per-file run: the target directory is read into the file table once,
+// The per-file run: the target directory is read into the file table once
+// (a table of 255 rows, or one sized to every match when more match),
 // and every row that is a non-empty file whose name holds neither the
 // program's own name nor "ZIP" is handed to the archiver through the command
 // processor, one archive per file. Esc stops between two files. A run whose
 // program ends with a code other than 0 is a file that could not be archived.
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "biosutil.h"
@@ -16,6 +19,8 @@ namespace {
 constexpr int kYellow = 14, kWhite = 7, kBlack = 0;
 constexpr int kEsc = 27;
 constexpr size_t kMaxArchiverCommand = 124;
+constexpr int16_t kTableRows = 255;
+constexpr int16_t kLargestTable = std::numeric_limits<int16_t>::max();
 constexpr uint16_t kEnvironmentSize = 0x8000;  // the most an environment block can hold
 
 void printLine(const Text& line) { pc::console::print(line, true); }
@@ -81,13 +86,25 @@ Text failureLine(long failedCount) {
   return std::to_string(failedCount) + (failedCount == 1 ? " file" : " files") + " could not be archived";
 }
 
+// The target scanned into a table of 255 rows, or, when more entries match,
+// into one with a row for each (scanned again while the directory grows);
+// only beyond the largest table are entries left out.
+FileTable scanTarget(const Text& searchSpec, int16_t& entryCount) {
+  int32_t rows = kTableRows;
+  for (;;) {
+    FileTable table(static_cast<int16_t>(rows));
+    Text spec = searchSpec;
+    ScanDirectory(spec, table, "DAN", entryCount);
+    if (table.entriesLeftOut == 0 || rows == kLargestTable) return table;
+    rows = std::min<int32_t>(kLargestTable, rows + table.entriesLeftOut);
+  }
+}
+
 }  // namespace
 
 long runArchiving(const Target& target) {
-  FileTable fileTable(255);
   int16_t entryCount = 0;
-  Text searchSpec = target.searchSpec;
-  ScanDirectory(searchSpec, fileTable, "DAN", entryCount);
+  FileTable fileTable = scanTarget(target.searchSpec, entryCount);
   float processedCount = 0;
   long failedCount = 0;
 

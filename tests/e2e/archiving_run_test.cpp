@@ -277,15 +277,34 @@ TEST_F(ArchivingRunTest, CtrlCWhileAnArchiveIsWrittenLeavesItAsItWas) {
   EXPECT_EQ(hostNames(), (std::set<std::string>{"BIG.TXT", "BIG.ZIP"})) << "no temporary file is left";
 }
 
-TEST_F(ArchivingRunTest, SaysHowManyEntriesAFullTableLeftOut) {
-  for (int i = 0; i < 300; ++i) {
+TEST_F(ArchivingRunTest, ArchivesEveryMatchingFileHoweverManyThereAre) {
+  // More files than a table of 255 rows, and on the second run their archives
+  // as well: every file is archived both times, once each.
+  constexpr int kFiles = 300;
+  auto nameOf = [](int i, const char* extension) {
     char name[16];
-    std::snprintf(name, sizeof name, "F%03d.DAT", i);
-    dir.write(name, "");  // passes the scan's filter, then left out for its size
+    std::snprintf(name, sizeof name, "F%03d.%s", i, extension);
+    return std::string(name);
+  };
+  for (int i = 0; i < kFiles; ++i) dir.write(nameOf(i, "DAT"), "file " + std::to_string(i) + "\n");
+  for (const char* verb : {"added", "replaced"}) {
+    SCOPED_TRACE(verb);
+    ProgramResult result = run("*.*");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.output.ends_with("\n 300 files processed\n")) << result.output.substr(result.output.size() - 200);
+    for (int i = 0; i < kFiles; ++i) {
+      std::string line = "  " + nameOf(i, "DAT") + "  " + verb + ", stored, ";
+      size_t at = result.output.find(line);
+      ASSERT_NE(at, std::string::npos) << line;
+      EXPECT_EQ(result.output.find(line, at + 1), std::string::npos) << line << " twice";
+    }
   }
-  ProgramResult result = run("*.DAT");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, kHead + "\n45 more matching entries were left out: one run takes at most 255\n 0 files processed\n");
+  for (int i = 0; i < kFiles; i += 37) {
+    auto entries = readWithPython(dir / nameOf(i, "ZIP"));
+    ASSERT_EQ(entries.size(), 1u) << nameOf(i, "ZIP");
+    EXPECT_EQ(entries[0].content, "file " + std::to_string(i) + "\n");
+  }
+  EXPECT_EQ(hostNames().size(), 2u * kFiles);
 }
 
 }  // namespace
