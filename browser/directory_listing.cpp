@@ -53,7 +53,7 @@ std::vector<int16_t> markedRows(const Text& marks) {
 }
 
 Text directoryPart(const Text& fileSpec) {
-  size_t end = fileSpec.find_last_of("\\:");
+  size_t end = fileSpec.find_last_of("\\/:");
   return end == Text::npos ? Text() : fileSpec.substr(0, end + 1);
 }
 

@@ -19,6 +19,14 @@ Text currentPathOf(const Text& drive) {
   return at == 0 ? Text("\\") : text::mid(full, at);
 }
 
+// DOS takes "/" for a separator as well as "\\"; the target is built with "\\"
+// alone, so that the archiver's operands name the same directory.
+Text withBackslashes(Text path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
 }  // namespace
 
 uint16_t programSegmentPrefix() {
@@ -41,8 +49,9 @@ Text readArgument() {
   return text::upper(text::trimLeft(tail));
 }
 
-Target splitArgument(const Text& argument, const Text& currentDrive, const Text& currentPath) {
+Target splitArgument(const Text& typed, const Text& currentDrive, const Text& currentPath) {
   Target target;
+  const Text argument = withBackslashes(typed);
   Text rest = argument;
   long colon = text::find(argument, ":");
   bool driveGiven = colon != 0;

@@ -22,5 +22,5 @@ Text readArgument();
 
 // `currentPath` is the current directory from its first "\" ("\" at the root,
 // empty when unknown). The current directory of another drive, for the form
-// A:NAME, is asked of DOS.
+// A:NAME, is asked of DOS. "/" separates as "\" does.
 Target splitArgument(const Text& argument, const Text& currentDrive, const Text& currentPath);

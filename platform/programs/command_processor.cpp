@@ -56,7 +56,7 @@ Search searchFor(Machine& machine, const std::string& word) {
       if (end == std::string::npos) end = path.size();
       std::string directory = path.substr(start, end - start);
       if (!directory.empty()) {
-        if (directory.back() != '\\' && directory.back() != ':') directory += '\\';
+        if (directory.back() != '\\' && directory.back() != '/' && directory.back() != ':') directory += '\\';
         search.directories.push_back(directory);
       }
       start = end + 1;

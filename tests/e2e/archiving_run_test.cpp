@@ -136,6 +136,34 @@ TEST_F(ArchivingRunTest, FindsNothingToDo) {
   }
 }
 
+TEST_F(ArchivingRunTest, SlashesSeparateDirectoriesInEveryFormOfTheArgument) {
+  for (const char* where : {"sub", "a/b"}) {
+    dir.write(std::string(where) + "/one.txt", "first\n");
+    dir.write(std::string(where) + "/two.txt", "second\n");
+  }
+  struct Case {
+    const char* argument;
+    const char* where;  // the host directory that holds the files
+  } cases[] = {{"sub/*.txt", "sub"},    {"/sub/*.txt", "sub"},     {"/a/b/*.txt", "a/b"},
+               {"c:/sub/*.txt", "sub"}, {"c:sub/*.txt", "sub"},    {"d:/*.txt", "sub"},
+               {"d:*.txt", "sub"},      {"/a\\b/*.txt", "a/b"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ProgramOptions options;
+    options.environment["DOS_DRIVE_D"] = (dir / "sub").string();
+    ProgramResult result = run(c.argument, options);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.ends_with("  one.txt  added, stored, 6 bytes\n" + progress("TWO.TXT     ") +
+                                        "  two.txt  added, stored, 7 bytes\n\n 2 files processed\n"))
+        << result.output;
+    for (const char* archive : {"one.zip", "two.zip"}) {
+      const std::filesystem::path path = dir / c.where / archive;
+      EXPECT_EQ(readWithPython(path).size(), 1u) << path;
+      std::filesystem::remove(path);
+    }
+  }
+}
+
 TEST_F(ArchivingRunTest, ACommandLineLongerThan124CharactersEndsTheRun) {
   // Six levels of eight-character names: the command for the command
   // processor holds the 55-character directory twice.

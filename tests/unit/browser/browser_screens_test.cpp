@@ -323,7 +323,8 @@ TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
     const char* line;
   };
   for (Case c : {Case{"*.TXT", 2, "[ NOTES.TXT: 3 lines ]", "three"},
-                 Case{"SUB\\*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"}}) {
+                 Case{"SUB\\*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"},
+                 Case{"SUB/*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"}}) {
     SCOPED_TRACE(c.pattern);
     start();
     headless->setIdleLimit(5000);

@@ -63,7 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"DOS", 'C', "A:*.TXT", "A:", "\\WORK\\", "*.TXT"},
         SplitCase{"DOS", 'C', "A:SUB\\*.TXT", "A:", "\\WORK\\SUB\\", "*.TXT"},
         SplitCase{"DOS", 'C', "D:*.TXT", "D:", "\\", "*.TXT"},
-        SplitCase{"DOS", 'C', "Q:*.TXT", "Q:", "\\", "*.TXT"}));
+        SplitCase{"DOS", 'C', "Q:*.TXT", "Q:", "\\", "*.TXT"},
+        // "/" separates as a backslash does; the target holds backslashes alone.
+        SplitCase{"DOS", 'C', "SUB/*.TXT", "C:", "\\DOS\\SUB\\", "*.TXT"},
+        SplitCase{"DOS", 'C', "/*.BAT", "C:", "\\", "*.BAT"},
+        SplitCase{"DOS", 'C', "/DOCS/", "C:", "\\DOCS\\", ""},
+        SplitCase{"DOS", 'C', "A:/UTIL/*.COM", "A:", "\\UTIL\\", "*.COM"},
+        SplitCase{"DOS", 'C', "/A\\B/NAME", "C:", "\\A\\B\\", "NAME"},
+        SplitCase{"DOS", 'C', "A:SUB/*.TXT", "A:", "\\WORK\\SUB\\", "*.TXT"}));
 
 class DriverStartTest : public PcTest {
  protected:

@@ -149,6 +149,7 @@ TEST_F(CommandProcessorTest, FindsTheProgramInTheCurrentDirectoryThenAlongPath) 
       {"/C echo hello  world ", " hello  world "},  // found along PATH=Z:\, the rest of the line as its tail
       {" /c ECHO.COM x", " x"},
       {"/CZ:\\ECHO", ""},  // a drive given: only there
+      {"/C z:/echo", ""},   // "/" separates as "\\" does
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -184,10 +185,14 @@ TEST_F(CommandProcessorTest, ReportsACommandItCannotRun) {
 }
 
 TEST_F(CommandProcessorTest, SearchesEveryPathDirectoryInOrder) {
-  writeEnvironment(kSpareSegment, {"PATH=C:\\NOWHERE;;Q:\\;Z:"});
-  ASSERT_EQ(exec("Z:\\COMMAND.COM", "/C echo found", kSpareSegment), 0);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].tail, " found");
+  for (const char* path : {"PATH=C:\\NOWHERE;;Q:\\;Z:", "PATH=C:/NOWHERE/;Z:/"}) {
+    SCOPED_TRACE(path);
+    calls.clear();
+    writeEnvironment(kSpareSegment, {path});
+    ASSERT_EQ(exec("Z:\\COMMAND.COM", "/C echo found", kSpareSegment), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].tail, " found");
+  }
 }
 
 }  // namespace
