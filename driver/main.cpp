@@ -2,18 +2,22 @@
 // archive of its own. The directory it is started in is drive C:.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "driver.h"
+#include "host_arguments.h"
 #include "platform/common/cp437.h"
 #include "platform/common/error_stop.h"
 #include "platform/board/machine.h"
 #include "platform/backends/stream_backend.h"
 
 int main(int argc, char** argv) {
+  std::vector<std::string> hostArguments(argv + 1, argv + argc);
+  if (std::optional<int> answered = answerHostArguments(hostArguments)) return *answered;
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(pc::cp437::fromUtf8(argv[i]));
+  for (const std::string& argument : hostArguments) arguments.push_back(pc::cp437::fromUtf8(argument));
   std::string tail = pc::commandTailFor(arguments);
   if (tail.size() > pc::kMaxCommandTail) {
     std::fprintf(stderr, "lx_orb: the command line is %zu characters long; DOS passes at most %zu\n", tail.size(),

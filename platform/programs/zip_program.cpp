@@ -177,8 +177,17 @@ std::string openProblemText(const zip::Outcome& outcome) {
   }
 }
 
-std::string reportText(const zip::EntryReport& report) {
+// Whether a file's line names the archive: when it is not simply the DOS
+// base name of the file with ".ZIP" (a long host name, an archive that other
+// files share), a user would not know where to look.
+bool archiveWorthNaming(const std::string& fileDosName, const std::string& archiveHostName, bool joinedOthers) {
+  return joinedOthers || dos_names::capitals(archiveHostName) != stemOf(fileDosName) + ".ZIP";
+}
+
+// "  NAME  added, ..." or, naming the archive, "  NAME  added to ARCHIVE, ...".
+std::string reportText(const zip::EntryReport& report, const std::string& archiveShown) {
   std::string line = "  " + shown(report.name) + (report.replaced ? "  replaced" : "  added");
+  if (!archiveShown.empty()) line += (report.replaced ? " in " : " to ") + archiveShown;
   if (!report.deflated) return line + ", stored, " + std::to_string(report.size) + " bytes";
   if (report.storedSize == 0) return line + ", deflated, " + std::to_string(report.size) + " bytes";
   return line + ", deflated, " + std::to_string(report.size) + " -> " + std::to_string(report.storedSize) + " bytes";
@@ -277,7 +286,12 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
 
   zip::Outcome written = update.commit();
   if (written.ok())
-    for (size_t i = 0; i < reports.size(); ++i) lines[reportLines[i]] = {reportText(reports[i]), ConsoleStream::Output};
+    for (size_t i = 0; i < reports.size(); ++i) {
+      // Named for a run of one file, as lx_orb makes them.
+      bool named = operands.size() == 2 && toAdd.size() == 1 && !toAdd[0].fromPattern &&
+                   archiveWorthNaming(nameOf(toAdd[0].dosPath), archiveHostName, archiveThere && !reports[i].replaced);
+      lines[reportLines[i]] = {reportText(reports[i], named ? shown(archiveHostName) : ""), ConsoleStream::Output};
+    }
   for (const Line& line : lines)
     if (!line.text.empty()) say(machine, line);
   if (!written.ok()) {

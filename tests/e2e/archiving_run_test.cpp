@@ -95,7 +95,7 @@ TEST_F(ArchivingRunTest, ArchivesEachQualifyingFileIntoAnArchiveOfItsOwn) {
   auto notes = readWithPython(dir / "notes.zip");
   ASSERT_EQ(notes.size(), 1u) << first.output;
   EXPECT_EQ(first.output, kHead +                                                              //
-                              progress("HOLIDA~1.JPG") + "  Holiday Photo.jpg  added, stored, 2000 bytes\n" +  //
+                              progress("HOLIDA~1.JPG") + "  Holiday Photo.jpg  added to Holiday Photo.zip, stored, 2000 bytes\n" +  //
                               progress("NOTES.TXT   ") + "  notes.txt  added, deflated, 3000 -> " +
                               std::to_string(notes[0].compressedSize) + " bytes\n" +       //
                               progress("README      ") + "  README  added, stored, 8 bytes\n" +  //

@@ -49,4 +49,60 @@ TEST(LxOrbProgram, OverlongCommandLineIsRefusedClearly) {
   EXPECT_NE(run.output.find("at most 126"), std::string::npos) << run.output;
 }
 
+TEST(LxOrbProgram, AnswersHelpAndVersionBeforeTheMachineStarts) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* argument;
+    const char* begins;
+  } cases[] = {{"--help", "Usage: lx_orb PATTERN\n"}, {"--version", "lx_orb 1.0.0\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ProgramOptions options;
+    options.directory = dir.path();
+    options.arguments = {c.argument};
+    options.errorsApart = true;
+    ProgramResult run = testing_support::runLxOrb(options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.output.starts_with(c.begins)) << run.output;
+    EXPECT_EQ(run.output.find("LX_ORB"), std::string::npos) << "no banner: the machine did not start";
+    EXPECT_EQ(run.errors, "");
+  }
+  ProgramResult help = runIn(dir, {"--help"});
+  EXPECT_NE(help.output.find("Quote the pattern"), std::string::npos) << help.output;
+}
+
+TEST(LxOrbProgram, APatternTheShellExpandedIsRefused) {
+  testing_support::TempDir dir;
+  dir.write("A.TXT", "a\n");
+  dir.write("B.TXT", "b\n");
+  dir.makeDirectory("SUB");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* errors;
+    const char* output;  // a part of standard output
+  } cases[] = {
+      {{"A.TXT", "B.TXT"}, 2, "lx_orb: the shell expanded the pattern; quote it: lx_orb '*.TXT'\n", ""},
+      {{"A.TXT", "B.TXT", "SUB"}, 2, "lx_orb: the shell expanded the pattern; quote it: lx_orb '*.TXT'\n", ""},
+      // Other lists keep their meaning: one DOS argument of several words.
+      {{"A.TXT", "MISSING.TXT"}, 0, "", "\n 0 files processed\n"},
+      {{"--help", "A.TXT"}, 0, "", "\n 0 files processed\n"},
+      {{"A.TXT"}, 0, "", "  A.TXT  added, stored, 2 bytes\n\n 1 files processed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.size());
+    ProgramOptions options;
+    options.directory = dir.path();
+    options.arguments = c.arguments;
+    options.errorsApart = true;
+    ProgramResult run = testing_support::runLxOrb(options);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.errors, c.errors);
+    if (*c.output == '\0')
+      EXPECT_EQ(run.output, "");
+    else
+      EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace

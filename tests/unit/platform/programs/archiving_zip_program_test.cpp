@@ -39,13 +39,14 @@ TEST_F(ZipProgramTest, ANewArchiveForOneFileTakesTheFilesHostStem) {
     const char* hostName;
     const char* dosName;
     const char* archive;
+    bool named;  // the line names the archive: it is not the DOS base name with .ZIP
   } cases[] = {
-      {"REPORT.TXT", "REPORT.TXT", "REPORT.ZIP"},
-      {"notes.txt", "NOTES.TXT", "notes.zip"},
-      {"Holiday Photo.jpg", "HOLIDA~1.JPG", "Holiday Photo.zip"},
-      {"README", "README", "README.ZIP"},
-      {"Makefile", "MAKEFILE", "Makefile.zip"},
-      {"data.tar.gz", "DATATA~1.GZ", "data.tar.zip"},
+      {"REPORT.TXT", "REPORT.TXT", "REPORT.ZIP", false},
+      {"notes.txt", "NOTES.TXT", "notes.zip", false},
+      {"Holiday Photo.jpg", "HOLIDA~1.JPG", "Holiday Photo.zip", true},
+      {"README", "README", "README.ZIP", false},
+      {"Makefile", "MAKEFILE", "Makefile.zip", false},
+      {"data.tar.gz", "DATATA~1.GZ", "data.tar.zip", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hostName);
@@ -53,7 +54,8 @@ TEST_F(ZipProgramTest, ANewArchiveForOneFileTakesTheFilesHostStem) {
     std::string stem = std::string(c.dosName).substr(0, std::string(c.dosName).find('.'));
     std::string command = " C:\\DOCS\\" + stem + "    C:\\DOCS\\" + c.dosName + "  ";
     EXPECT_EQ(pkzip(command), 0) << said();
-    EXPECT_EQ(said(), std::string("  ") + c.hostName + "  added, stored, " +
+    const std::string archive = c.named ? std::string(" ") + c.archive : "";
+    EXPECT_EQ(said(), std::string("  ") + c.hostName + "  added" + (c.named ? " to" + archive : "") + ", stored, " +
                           std::to_string(std::string("content of ").size() + std::string(c.hostName).size() + 1) +
                           " bytes\n");
     ASSERT_TRUE(std::filesystem::exists(drive / "docs" / c.archive)) << said();
@@ -62,7 +64,8 @@ TEST_F(ZipProgramTest, ANewArchiveForOneFileTakesTheFilesHostStem) {
     // Run again: the same archive, its entry replaced.
     drive.write(std::string("docs/") + c.hostName, std::string(2000, 'z'));
     EXPECT_EQ(pkzip(command), 0) << said();
-    EXPECT_EQ(said(), std::string("  ") + c.hostName + "  replaced, deflated, 2000 -> " +
+    EXPECT_EQ(said(), std::string("  ") + c.hostName + "  replaced" + (c.named ? " in" + archive : "") +
+                          ", deflated, 2000 -> " +
                           std::to_string(readWithPython(drive / "docs" / c.archive).at(0).compressedSize) + " bytes\n");
     auto entries = readWithPython(drive / "docs" / c.archive);
     ASSERT_EQ(entries.size(), 1u);
@@ -75,9 +78,20 @@ TEST_F(ZipProgramTest, AnArchiveNamedOtherwiseKeepsItsDosName) {
   drive.write("docs/Holiday Photo.jpg", "x");
   drive.write("docs/other.txt", "y");
   EXPECT_EQ(pkzip("C:\\DOCS\\PICS C:\\DOCS\\HOLIDA~1.JPG"), 0) << said();
+  EXPECT_EQ(said(), "  Holiday Photo.jpg  added to PICS.ZIP, stored, 1 bytes\n");
   EXPECT_EQ(pkzip("C:\\DOCS\\BOTH.ARC C:\\DOCS\\HOLIDA~1.JPG C:\\DOCS\\OTHER.TXT"), 0) << said();
   EXPECT_EQ(entryNames("docs/PICS.ZIP"), std::set<std::string>{"Holiday Photo.jpg"});
   EXPECT_EQ(entryNames("docs/BOTH.ARC"), (std::set<std::string>{"Holiday Photo.jpg", "other.txt"}));
+}
+
+TEST_F(ZipProgramTest, AFileThatJoinsOthersInTheirArchiveNamesIt) {
+  drive.write("notes.md", "md\n");
+  drive.write("notes.txt", "text\n");
+  EXPECT_EQ(pkzip("C:\\NOTES C:\\NOTES.MD"), 0);
+  EXPECT_EQ(said(), "  notes.md  added, stored, 3 bytes\n");
+  EXPECT_EQ(pkzip("C:\\NOTES C:\\NOTES.TXT"), 0);
+  EXPECT_EQ(said(), "  notes.txt  added to notes.zip, stored, 5 bytes\n");
+  EXPECT_EQ(entryNames("notes.zip"), (std::set<std::string>{"notes.md", "notes.txt"}));
 }
 
 TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
