@@ -12,19 +12,33 @@ TerminalKeys::TerminalKeys() : TerminalKeys(escDelayFrom(std::getenv("ESCDELAY")
 
 TerminalKeys::TerminalKeys(KeyDecoder::Duration escDelay) : decoder_(escDelay) {}
 
+void TerminalKeys::readTyped(std::vector<Key>& keys) {
+  using std::chrono::duration_cast;
+  const std::string bytes = terminal::readAvailable();
+  if (bytes.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  const auto sinceLast = duration_cast<KeyDecoder::Duration>(now - lastByte_);
+  // Bytes read together arrived together.
+  for (size_t i = 0; i < bytes.size(); ++i)
+    decoder_.feed(static_cast<uint8_t>(bytes[i]), i == 0 ? sinceLast : KeyDecoder::Duration(0), keys);
+  lastByte_ = now;
+}
+
 void TerminalKeys::poll(Keyboard& keyboard) {
   using std::chrono::duration_cast;
-  std::vector<Key> keys;
   // Keys not yet taken keep the rest in the terminal until there is room.
   if (decoded_.empty()) {
-    const std::string bytes = terminal::readAvailable();
-    const auto now = std::chrono::steady_clock::now();
-    const auto sinceLast = duration_cast<KeyDecoder::Duration>(now - lastByte_);
-    if (!bytes.empty()) {
-      // Bytes read together arrived together.
-      for (size_t i = 0; i < bytes.size(); ++i)
-        decoder_.feed(static_cast<uint8_t>(bytes[i]), i == 0 ? sinceLast : KeyDecoder::Duration(0), keys);
-      lastByte_ = now;
+    std::vector<Key> keys;
+    readTyped(keys);
+    // An Esc byte may have waited unread while the program was busy, so the
+    // time it was read says nothing: this poll waits, at most the Esc delay,
+    // for the rest of a sequence and then decides. A program that polls
+    // between two long jobs sees Esc before the next one.
+    while (decoder_.pending()) {
+      auto left = lastByte_ + decoder_.escDelay() - std::chrono::steady_clock::now();
+      if (left <= left.zero()) break;
+      terminal::waitForInput(duration_cast<std::chrono::milliseconds>(left) + std::chrono::milliseconds(1));
+      readTyped(keys);
     }
     decoder_.elapse(duration_cast<KeyDecoder::Duration>(std::chrono::steady_clock::now() - lastByte_), keys);
     decoded_.insert(decoded_.end(), keys.begin(), keys.end());

@@ -5,6 +5,7 @@
 // terminal no key ever comes and a wait just sleeps.
 #include <chrono>
 #include <deque>
+#include <vector>
 
 #include "platform/backends/key_decoder.h"
 #include "platform/hardware/keyboard.h"
@@ -16,13 +17,18 @@ class TerminalKeys {
   TerminalKeys();  // the Esc delay from ESCDELAY
   explicit TerminalKeys(KeyDecoder::Duration escDelay);
 
-  // Reads what was typed, without waiting, and moves the keys into `keyboard`.
+  // Reads what was typed and moves the keys into `keyboard`: without waiting,
+  // but for an Esc that waits for the rest of a sequence (at most the Esc
+  // delay), so that the poll decides it.
   void poll(Keyboard& keyboard);
   // Waits until input arrives or `until`; no longer than a pending Esc needs
   // to be settled.
   void wait(std::chrono::steady_clock::time_point until);
 
  private:
+  // Feeds the bytes waiting in the terminal to the decoder.
+  void readTyped(std::vector<Key>& keys);
+
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point lastByte_{};
   std::deque<Key> decoded_;

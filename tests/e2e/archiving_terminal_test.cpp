@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "temp_dir.h"
+#include "test_texts.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -36,6 +37,19 @@ size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// run.sh: the run of lx_orb on the pattern, then its exit status and the
+// terminal's mode into the file it returns, which appears when the run is over.
+std::filesystem::path writeRunScript(const TempDir& dir, const std::string& pattern) {
+  const std::string result = (dir / "result").string();
+  std::ofstream(dir / "run.sh") << "cd '" << dir.path().string() << "'\n"
+                                << "'" LXORB_BINARY_DIR "/lx_orb' '" << pattern << "'\n"
+                                << "echo \"exit=$?\" > '" << result << ".tmp'\n"
+                                << "stty -a >> '" << result << ".tmp'\n"
+                                << "mv '" << result << ".tmp' '" << result << "'\n"
+                                << "exec sleep 60\n";
+  return result;
+}
+
 TEST(ArchivingTerminalTest, EscStopsTheRunBetweenTwoFilesAndTheTerminalIsGivenBack) {
   if (!TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
@@ -46,14 +60,7 @@ TEST(ArchivingTerminalTest, EscStopsTheRunBetweenTwoFilesAndTheTerminalIsGivenBa
     std::snprintf(name, sizeof name, "F%03d.TXT", i);
     dir.write(name, text);
   }
-  // The run, then its exit status and the terminal's mode into the result file.
-  const std::string result = (dir / "result").string();
-  std::ofstream(dir / "run.sh") << "cd '" << dir.path().string() << "'\n"
-                                << "'" LXORB_BINARY_DIR "/lx_orb' '*.TXT'\n"
-                                << "echo \"exit=$?\" > '" << result << ".tmp'\n"
-                                << "stty -a >> '" << result << ".tmp'\n"
-                                << "mv '" << result << ".tmp' '" << result << "'\n"
-                                << "exec sleep 60\n";
+  const std::filesystem::path result = writeRunScript(dir, "*.TXT");
   TmuxPane pane({"sh", (dir / "run.sh").string()}, dir.path(), 100, 200);
   std::string shown;
   ASSERT_TRUE(pane.waitForText("Processing file F001.TXT", shown)) << shown;
@@ -75,6 +82,27 @@ TEST(ArchivingTerminalTest, EscStopsTheRunBetweenTwoFilesAndTheTerminalIsGivenBa
   EXPECT_NE(mode.str().find(" icanon"), std::string::npos) << mode.str();
   EXPECT_NE(mode.str().find(" echo "), std::string::npos) << mode.str();
   EXPECT_EQ(mode.str().find("-icanon"), std::string::npos) << mode.str();
+}
+
+TEST(ArchivingTerminalTest, EscTypedDuringALargeFileStopsTheRunBeforeTheNextFile) {
+  if (!TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  dir.write("A.DAT", testing_support::randomBytes(80 << 20, 1));  // seconds of deflating that gains nothing
+  dir.write("B.DAT", "second\n");
+  dir.write("C.DAT", "third\n");
+  const std::filesystem::path result = writeRunScript(dir, "*.DAT");
+  TmuxPane pane({"sh", (dir / "run.sh").string()}, dir.path(), 100, 50);
+  std::string shown;
+  ASSERT_TRUE(pane.waitForText("Processing file A.DAT", shown)) << shown;
+  pane.sendKeys({"Escape"});
+  const bool duringTheFirstFile = !std::filesystem::exists(dir / "A.ZIP");
+  ASSERT_TRUE(waitForFile(result)) << pane.capture();
+  if (!duringTheFirstFile) GTEST_SKIP() << "A.DAT was archived before Esc could be typed";
+
+  shown = pane.capture();
+  EXPECT_NE(shown.find(" 83886080 bytes\n\nUser Aborted Process\n\n 1 files processed\n"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Processing file B.DAT"), std::string::npos) << shown;
+  EXPECT_FALSE(std::filesystem::exists(dir / "B.ZIP"));
 }
 
 }  // namespace

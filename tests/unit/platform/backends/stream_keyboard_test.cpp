@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/board/machine.h"
 #include "platform/guest/pc.h"
@@ -66,6 +67,25 @@ TEST(StreamKeyboard, TypedKeysArriveDecodedWithoutEchoAndCtrlCEndsTheRun) {
   int status = session.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_TRUE(testing_support::sameMode(session.slaveMode(), session.originalMode()));
+}
+
+TEST(StreamKeyboard, AnEscTypedWhileTheProgramWasBusyIsTheNextPollsKey) {
+  // The program reads nothing while it works (an archive being written); the
+  // one poll after it must give the Esc, or a whole further job would start.
+  testing_support::TempDir drive;
+  PtySession session([&](const PtySession::Child& child) {
+    auto machine = streamMachine(drive);
+    child.say('R');
+    if (child.hear() != 'E') return 1;
+    std::this_thread::sleep_for(200ms);
+    return pc::pollKey() == "\x1b" ? 0 : 3;
+  });
+  ASSERT_EQ(session.hear(), 'R');
+  session.type("\x1b");
+  session.say('E');
+  int status = session.wait();
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the poll after the busy time gave no Esc";
 }
 
 TEST(StreamKeyboard, TheTerminalIsRawWhileTheMachineRuns) {
