@@ -5,6 +5,7 @@
 
 #include "biosutil.h"
 #include "browser.h"
+#include "platform/guest/pc.h"
 #include "directory_listing.h"
 #include "window.h"
 
@@ -66,7 +67,7 @@ void deleteFiles(const std::vector<Text>& names) {
   }
   SoundChime();
   log(countOf(failed, "file was", "files were") + " not deleted.  Press a key.");
-  waitForKey();
+  pc::waitKey();
 }
 
 void deleteMarked(const FileTable& table, const std::vector<int16_t>& rows) {

@@ -6,6 +6,7 @@
 
 #include "biosutil.h"
 #include "browser.h"
+#include "platform/guest/pc.h"
 #include "window.h"
 
 namespace browser {
@@ -125,7 +126,7 @@ void showDiskAndMachine() {
   WindowBox box = drawTextWindow("Disk and machine", lines, look::kText, look::kWindow);
   int16_t row = static_cast<int16_t>(box.top + 1 + separatorLine), type = separator::kSingleToDoubleSides;
   DrawSeparator(row, box.left, row, box.right, type, look::kFrame, look::kWindow);
-  waitForKey();
+  pc::waitKey();
 }
 
 }  // namespace browser

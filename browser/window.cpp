@@ -83,13 +83,6 @@ Text countOf(long count, const Text& singular, const Text& plural) {
   return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
 
-Text waitForKey() {
-  for (;;) {
-    Text key = pc::pollKey();
-    if (!key.empty()) return key;
-  }
-}
-
 WindowBox drawTextWindow(const Text& title, const std::vector<Text>& lines, int16_t textColour, int16_t background,
                          int16_t minimumWidth) {
   return drawWindow(title, lines, 0, minimumWidth, textColour, background);
@@ -101,7 +94,7 @@ void showMessage(const Text& title, const std::vector<Text>& lines) {
   shown.push_back("");
   shown.push_back("Press a key.");
   drawTextWindow(title, shown, look::kText, look::kWindow);
-  waitForKey();
+  pc::waitKey();
 }
 
 void showWarning(const Text& title, const std::vector<Text>& lines) {
@@ -111,7 +104,7 @@ void showWarning(const Text& title, const std::vector<Text>& lines) {
   shown.push_back("Press a key.");
   drawTextWindow(title, shown, look::kWarningText, look::kWarningWindow);
   SoundChime();
-  waitForKey();
+  pc::waitKey();
 }
 
 bool askYesNo(const Text& title, const std::vector<Text>& lines, const Text& question) {

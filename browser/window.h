@@ -58,9 +58,6 @@ int16_t buttonBarWidth(const Text& words);
 // "1 file", "3 files", "1 entry", "2 entries".
 Text countOf(long count, const Text& singular, const Text& plural);
 
-// Waits until a key is pressed and returns it (the key is consumed).
-Text waitForKey();
-
 // A framed window of lines, centred on the screen, in the given colours, its
 // inside at least `minimumWidth` columns wide; it stays on the screen (the
 // caller's SavedScreen takes it away). The lines start one row below the top

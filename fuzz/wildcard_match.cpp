@@ -11,6 +11,7 @@
 
 #include "biosutil.h"
 #include "fuzz_check.h"
+#include "platform/common/ascii_case.h"
 #include "platform/dosfs/dos_names.h"
 #include "scratch_drive.h"
 
@@ -71,7 +72,7 @@ Split split(std::string_view name) {
 
 // The names the DOS rules select, or nothing for a pattern DOS refuses.
 std::set<std::string> selected(std::string pattern, const std::set<std::string>& names) {
-  pattern = pc::dos_names::capitals(pattern);
+  pattern = pc::asciiUpper(pattern);
   if (pattern.size() > 1 && pattern.back() == '.' && pattern[pattern.size() - 2] != '.') pattern.pop_back();
   Split p = split(pattern);
   bool wild = pattern.find_first_of("*?") != std::string::npos;

@@ -33,7 +33,7 @@ class LineEditor {
       else
         pc::console::setCursorShape(1, 7);
       pc::console::showCursor(true);
-      const Text key = waitForKey();
+      const Text key = pc::waitKey();
       pc::console::showCursor(false);
       pc::console::setCursorShape(6, 7);
       if (key.size() == 1 && text::code(key[0]) >= key::kSpace) {
@@ -47,12 +47,6 @@ class LineEditor {
   }
 
  private:
-  static Text waitForKey() {
-    Text key;
-    while (key.empty()) key = pc::pollKey();
-    return key;
-  }
-
   // The cursor never goes past the last column of the screen.
   static int16_t atMostLastColumn(int column) {
     return static_cast<int16_t>(std::min(column, static_cast<int>(kScreenColumns)));

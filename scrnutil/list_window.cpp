@@ -70,13 +70,6 @@ int16_t ProportionalRow(double position, float quotient, int16_t highestRow) {
   return static_cast<int16_t>(value);
 }
 
-Text WaitForKey() {
-  for (;;) {
-    Text key = pc::pollKey();
-    if (!key.empty()) return key;
-  }
-}
-
 const Text& Element(const TextList& list, long index, const char* where) {
   if (index < 0 || static_cast<size_t>(index) >= list.size()) pc::errorStop(pc::StopKind::InvalidArgument, where);
   return list[static_cast<size_t>(index)];

@@ -46,9 +46,6 @@ struct Indicator {
 // highestRow; 1 when the quotient is not positive.
 int16_t ProportionalRow(double position, float quotient, int16_t highestRow);
 
-// Polls the keyboard until a key arrives.
-Text WaitForKey();
-
 // Element `index` of a caller's list; an index outside it is an error stop.
 const Text& Element(const TextList& list, long index, const char* where);
 

@@ -55,12 +55,6 @@ void drawFrame(const MenuLayout& layout, int16_t boxStyle, int16_t itemForegroun
   WriteDirect(heading, static_cast<int16_t>(layout.top + 1), column, ColourAttribute(itemForeground, background));
 }
 
-Text waitForKey() {
-  Text key;
-  while (key.empty()) key = pc::pollKey();
-  return key;
-}
-
 void chooseWithBar(const MenuLayout& layout, int16_t itemForeground, int16_t background, int16_t count,
                    const TextList& items, int16_t& choice) {
   const bool mayCancel = choice == -1;
@@ -77,7 +71,7 @@ void chooseWithBar(const MenuLayout& layout, int16_t itemForeground, int16_t bac
       WriteDirect(lines[static_cast<size_t>(i)], static_cast<int16_t>(layout.firstItem + i), column,
                   i == choice ? kHighlightAttribute : itemAttribute);
     for (;;) {
-      const int code = text::code(waitForKey().back());
+      const int code = text::code(pc::waitKey().back());
       if (code == key::kEsc && mayCancel) {
         choice = 0;
         return;

@@ -1,5 +1,6 @@
 // A framed list with a selection bar and optional marks; Enter chooses.
 #include "list_window.h"
+#include "platform/guest/pc.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class PickList {
   int16_t choose(bool markingAllowed, Text& marks) {
     showPage(marks);
     for (;;) {
-      const Text key = list_window::WaitForKey();
+      const Text key = pc::waitKey();
       const int code = text::code(key.back());
       if (code == key::kSpace && markingAllowed) {
         toggleMark(marks);

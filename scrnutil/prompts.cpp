@@ -11,12 +11,6 @@ namespace {
 // default rounding mode of the floating-point unit).
 int16_t roundToEven(float value) { return static_cast<int16_t>(std::lrint(value)); }
 
-Text waitForKey() {
-  Text key;
-  while (key.empty()) key = pc::pollKey();
-  return key;
-}
-
 // The 0.1-second step of the banner; it also ends when the counter passes
 // midnight during the wait, since the noted value + 0.1 is then never reached.
 void waitTenthOfSecond() {
@@ -81,7 +75,7 @@ void PromptKey(const int16_t& row, int16_t& column, const int16_t& foreground, c
     pc::console::locate(row, answerColumn);
     pc::console::setCursorShape(7, 7);
     pc::console::showCursor(true);
-    Text typed = waitForKey();
+    Text typed = pc::waitKey();
     const int first = text::code(typed[0]);
     if (first < 33 || first > 126) {
       SoundChime();
@@ -134,7 +128,7 @@ void SelectButton(const int16_t& top, const int16_t& left, const int16_t& boxSty
   const auto barColumn = static_cast<int16_t>(left + 2);
   showButtons(buttons, selection, barRow, barColumn, buttonForeground, background);
   for (;;) {
-    const Text key = waitForKey();
+    const Text key = pc::waitKey();
     switch (text::code(key.back())) {
       case key::kEnter:
         return;

@@ -40,7 +40,7 @@ class TextViewer {
   // Until Esc.
   void followKeys() {
     for (;;) {
-      const Text key = list_window::WaitForKey();
+      const Text key = pc::waitKey();
       const int code = text::code(key.back());
       if (code == key::kEsc) return;
       if (key.size() != 2)
@@ -63,7 +63,7 @@ class TextViewer {
           const int16_t twoSeconds = 2;
           WaitSeconds(twoSeconds);
         } else {
-          list_window::WaitForKey();
+          pc::waitKey();
         }
         return;
       }

@@ -7,6 +7,7 @@
 
 #include "platform/common/cp437.h"
 #include "platform/board/machine.h"
+#include "platform/host/descriptor_io.h"
 #include "platform/host/terminal.h"
 
 namespace pc {
@@ -14,16 +15,6 @@ namespace pc {
 namespace {
 // PC colour number (0-7) to ANSI colour number.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
 }  // namespace
 
 std::string ansiColour(uint8_t attribute) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/host/descriptor_io.h"
 #include "platform/host/unique_fd.h"
 
 namespace pc {
@@ -19,16 +20,6 @@ bool canCreateIn(const std::filesystem::path& file) {
   if (directory.empty()) directory = ".";
   std::error_code ec;
   return std::filesystem::is_directory(directory, ec) && ::access(directory.c_str(), W_OK | X_OK) == 0;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/common/ascii_case.h"
 #include "platform/common/error_stop.h"
 
 using Text = std::string;
@@ -51,11 +52,7 @@ inline long find(const Text& s, const Text& sought) { return find(1, s, sought);
 inline bool contains(const Text& s, const Text& sought) { return s.find(sought) != Text::npos; }
 
 // Capitals for a to z only, as DOS and the command line see them.
-inline Text upper(Text s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+inline Text upper(const Text& s) { return pc::asciiUpper(s); }
 
 inline Text spaces(long count) { return count > 0 ? Text(static_cast<size_t>(count), ' ') : Text(); }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/common/ascii_case.h"
+
 namespace pc::dos_names {
 
 namespace {
@@ -15,8 +17,6 @@ constexpr std::array<bool, 256> makeNameCharacters() {
 }
 
 constexpr std::array<bool, 256> kNameCharacters = makeNameCharacters();
-
-char capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool allNameCharacters(std::string_view part) {
   for (char c : part)
@@ -33,7 +33,7 @@ std::string aliasPart(std::string_view part, size_t limit) {
     auto c = static_cast<unsigned char>(part[i]);
     if (c == ' ' || c == '.') continue;
     if (c >= 0x80 && c <= 0xBF) continue;  // UTF-8 continuation byte: its lead byte stood for it
-    char capitalised = capital(static_cast<char>(c));
+    char capitalised = asciiUpper(static_cast<char>(c));
     out += isNameCharacter(static_cast<unsigned char>(capitalised)) ? capitalised : '_';
   }
   return out;
@@ -63,12 +63,6 @@ bool templateField(std::string_view part, size_t width, std::string& out) {
 
 bool isNameCharacter(unsigned char c) { return kNameCharacters[c]; }
 
-std::string capitals(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = capital(c);
-  return out;
-}
-
 bool isValidName(std::string_view name) {
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
@@ -79,7 +73,7 @@ bool isValidName(std::string_view name) {
 }
 
 std::optional<std::string> plainName(std::string_view hostName) {
-  std::string name = capitals(hostName);
+  std::string name = asciiUpper(hostName);
   if (!isValidName(name)) return std::nullopt;
   return name;
 }

@@ -17,9 +17,6 @@ constexpr size_t kMaxName = kMaxBase + 1 + kMaxExtension;
 // characters, no bytes above 127.
 bool isNameCharacter(unsigned char c);
 
-// a to z in capitals, everything else as it is.
-std::string capitals(std::string_view name);
-
 // True for a name of one to eight name characters, optionally a dot and one to
 // three more (already in capitals).
 bool isValidName(std::string_view name);

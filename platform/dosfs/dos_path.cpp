@@ -1,5 +1,6 @@
 #include "platform/dosfs/dos_path.h"
 
+#include "platform/common/ascii_case.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/common/registers.h"
 
@@ -26,7 +27,7 @@ bool hasWildcards(std::string_view name) { return name.find_first_of("*?") != st
 // A component that is neither "." nor "..": a DOS name, a trailing dot
 // meaning "no extension" ("README." is README).
 bool normaliseName(std::string_view raw, bool pattern, std::string& out) {
-  out = dos_names::capitals(raw);
+  out = asciiUpper(raw);
   if (out.size() > 1 && out.back() == '.' && out[out.size() - 2] != '.') out.pop_back();
   if (pattern) return dos_names::patternTemplate(out).has_value();
   return dos_names::isValidName(out);
@@ -50,7 +51,7 @@ int parseDosPath(std::string_view text, const DriveTable& drives, int currentDri
   if (text.empty() || text.size() >= kMaxPathArgument) return dos_error::kPathNotFound;
   int drive = currentDrive;
   if (text.size() >= 2 && text[1] == ':') {
-    char letter = dos_names::capitals(text.substr(0, 1))[0];
+    char letter = asciiUpper(text[0]);
     if (letter < 'A' || letter > 'Z') return dos_error::kInvalidDrive;
     drive = letter - 'A';
     text.remove_prefix(2);

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include "platform/common/ascii_case.h"
+
 namespace pc {
 
 namespace {
@@ -47,8 +49,7 @@ const Drive* DriveTable::find(int number) const {
 }
 
 Drive* DriveTable::find(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return find(letter - 'A');
+  return find(asciiUpper(letter) - 'A');
 }
 
 }  // namespace pc

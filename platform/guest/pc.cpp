@@ -23,6 +23,13 @@ void disableInterrupts() { m().setInterruptsEnabled(false); }
 void enableInterrupts() { m().setInterruptsEnabled(true); }
 
 std::string pollKey() { return m().pollKey(); }
+
+std::string waitKey() {
+  for (;;) {
+    std::string key = pollKey();
+    if (!key.empty()) return key;
+  }
+}
 float timer() { return m().timer(); }
 void sound(int frequency, double ticks) { m().sound(frequency, ticks); }
 

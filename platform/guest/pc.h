@@ -24,6 +24,9 @@ void disableInterrupts();
 void enableInterrupts();
 
 std::string pollKey();
+// Polls until a key arrives and returns it; each poll that finds nothing
+// sleeps as a waiting poll does.
+std::string waitKey();
 float timer();
 void sound(int frequency, double ticks);
 

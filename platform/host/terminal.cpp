@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/descriptor_io.h"
 #include "platform/host/exit_cleanup.h"
 
 namespace pc::terminal {
@@ -46,18 +47,8 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 std::function<void()> resumeCallback;
 std::function<void()> resizeCallback;
 
-void writeAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
 void writeSequence(const ModeSequence& sequence) {
-  if (sequence.length > 0) writeAll(sequenceFd, sequence.bytes, sequence.length);
+  if (sequence.length > 0) writeAll(sequenceFd, std::string_view(sequence.bytes, sequence.length));
 }
 
 void wake() {

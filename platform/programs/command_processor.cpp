@@ -8,6 +8,7 @@
 #include "platform/programs/builtin_programs.h"
 #include "platform/dos/dos_exec.h"
 #include "platform/board/machine.h"
+#include "platform/common/ascii_case.h"
 #include "platform/common/registers.h"
 
 namespace pc {
@@ -15,12 +16,6 @@ namespace pc {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string capitals(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // Every message of the command processor tells of a failure: standard error.
 void say(Machine& machine, const std::string& line) { machine.console().print(line, true, ConsoleStream::Error); }
@@ -91,7 +86,7 @@ uint8_t runLine(Machine& machine, const std::string& line) {
   size_t end = start;
   while (end < line.size() && !isBlank(line[end])) ++end;
   if (start == end) return 0;
-  std::string word = capitals(line.substr(start, end - start));
+  std::string word = asciiUpper(line.substr(start, end - start));
   std::string tail = line.substr(end);
 
   Search search = searchFor(machine, word);

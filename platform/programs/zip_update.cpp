@@ -1,5 +1,7 @@
 #include "platform/programs/zip_update.h"
 
+#include "platform/common/ascii_case.h"
+
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <signal.h>
@@ -32,17 +34,6 @@ Outcome fromZipError(const zip_error_t* error, Problem otherwise) {
 }
 
 Outcome fromArchiveError(zip_t* archive, Problem otherwise) { return fromZipError(zip_get_error(archive), otherwise); }
-
-bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool isValidUtf8(const std::string& text) {
   size_t i = 0;

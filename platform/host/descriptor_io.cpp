@@ -1,0 +1,19 @@
+#include "platform/host/descriptor_io.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pc {
+
+bool writeAll(int fd, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace pc
