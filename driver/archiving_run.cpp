@@ -13,11 +13,10 @@
 #include "standard_error.h"
 #include "platform/guest/pc.h"
 #include "platform/guest/placement.h"
+#include "scrnutil.h"
 
 namespace {
 
-constexpr int kYellow = 14, kWhite = 7, kBlack = 0;
-constexpr int kEsc = 27;
 constexpr size_t kMaxArchiverCommand = 124;
 constexpr int16_t kTableRows = 255;
 constexpr int16_t kLargestTable = std::numeric_limits<int16_t>::max();
@@ -110,8 +109,8 @@ long runArchiving(const Target& target) {
 
   const int16_t lastRow = entryCount;
   for (int16_t row = 1; row <= lastRow; ++row) {
-    Text key = pc::pollKey();
-    if (key.size() == 1 && text::code(key[0]) == kEsc) {
+    const Text typed = pc::pollKey();
+    if (typed.size() == 1 && text::code(typed[0]) == key::kEsc) {
       printLine("");
       printLine("User Aborted Process");
       break;
@@ -121,9 +120,9 @@ long runArchiving(const Target& target) {
     if (text::value(fileTable.cell(row, 3)) == 0) continue;
 
     printLine("");
-    pc::console::setColours(kYellow, kBlack);
+    pc::console::setColours(colour::kYellow, colour::kBlack);
     printLine("Processing file " + name + " (Hit ESC to abort) ");
-    pc::console::setColours(kWhite, kBlack);
+    pc::console::setColours(colour::kWhite, colour::kBlack);
 
     long dot = text::find(name, ".");
     Text baseName = dot == 0 ? name : text::left(name, dot - 1);
@@ -135,13 +134,13 @@ long runArchiving(const Target& target) {
     processedCount += 1;
   }
 
-  pc::console::setColours(kYellow, kBlack);
+  pc::console::setColours(colour::kYellow, colour::kBlack);
   printLine("");
   if (fileTable.entriesLeftOut > 0)
     printLine(std::to_string(fileTable.entriesLeftOut) + " more matching entries were left out: one run takes at most " +
               std::to_string(fileTable.highestRow()));
   if (failedCount > 0) printErrorLine(failureLine(failedCount));
   printLine(text::signedDigits(static_cast<long>(processedCount)) + " files processed");
-  pc::console::setColours(kWhite, kBlack);
+  pc::console::setColours(colour::kWhite, colour::kBlack);
   return failedCount;
 }

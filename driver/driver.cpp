@@ -2,10 +2,10 @@
 
 #include "biosutil.h"
 #include "platform/guest/pc.h"
+#include "scrnutil.h"
 
 namespace {
 
-constexpr int kYellow = 14, kWhite = 7, kBlack = 0;
 
 void printLine(const Text& line) { pc::console::print(line, true); }
 
@@ -23,16 +23,16 @@ int runDriver() {
   Target target;
   if (!argument.empty()) target = splitArgument(argument, currentDrive, currentPath);
 
-  pc::console::setColours(kYellow, kBlack);
+  pc::console::setColours(colour::kYellow, colour::kBlack);
   printLine("LX_ORB  -  puts each matching file into a ZIP archive of its own");
   printLine("Each archive is named after its file and made beside it; Esc stops between two files.");
   if (argument.empty()) {
     pc::console::print("USAGE:  LX_ORB <Filename.ext>");
     printLine(" Wild Cards (*) ok");
-    pc::console::setColours(kWhite, kBlack);
+    pc::console::setColours(colour::kWhite, colour::kBlack);
     return 0;
   }
   printLine("Processing specified directory");
-  pc::console::setColours(kWhite, kBlack);
+  pc::console::setColours(colour::kWhite, colour::kBlack);
   return runArchiving(target) > 0 ? 1 : 0;
 }
