@@ -13,7 +13,7 @@ namespace pc {
 
 class DosKernel {
  public:
-  explicit DosKernel(DriveTable drives) : drives(std::move(drives)), fileSystem(this->drives, currentDrive) {}
+  explicit DosKernel(DriveTable driveTable) : drives(std::move(driveTable)), fileSystem(drives, currentDrive) {}
 
   DriveTable drives;
   int currentDrive = 2;  // 0 = A

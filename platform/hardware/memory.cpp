@@ -1,6 +1,7 @@
 #include "platform/hardware/memory.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/common/error_stop.h"
 
@@ -70,15 +71,17 @@ std::string Memory::readAsciiz(uint16_t segment, uint16_t offset, size_t limit) 
 uint16_t DataSegment::allocate(size_t size) {
   uint32_t start = (top_ + 1) & ~1u;
   if (size > 0x10000 || start + size > 0x10000) errorStop(StopKind::OutOfMemory, "data segment");
-  blocks_.push_back(top_);
+  blocks_.push_back({start, top_});
   top_ = static_cast<uint32_t>(start + size);
   return static_cast<uint16_t>(start);
 }
 
 void DataSegment::release(uint16_t offset) {
-  (void)offset;
-  if (blocks_.empty()) return;
-  top_ = blocks_.back();
+  // Placements are scoped, so they go in the reverse order of their making;
+  // any other order would hand out memory that is still in use.
+  if (blocks_.empty() || blocks_.back().start != offset)
+    throw std::logic_error("data segment blocks released out of order");
+  top_ = blocks_.back().previousTop;
   blocks_.pop_back();
 }
 

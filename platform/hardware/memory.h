@@ -52,10 +52,15 @@ class DataSegment {
   uint16_t segment() const { return layout::kDataSegment; }
   // Offset of a block of `size` bytes; throws the out-of-memory error stop when full.
   uint16_t allocate(size_t size);
+  // Gives back the innermost block; any other offset is a logic_error.
   void release(uint16_t offset);
 
  private:
-  std::vector<uint32_t> blocks_;  // start offsets, innermost last
+  struct Block {
+    uint32_t start;
+    uint32_t previousTop;  // the top before the block was taken
+  };
+  std::vector<Block> blocks_;  // innermost last
   uint32_t top_ = 0x0100;          // the first 256 bytes stay free (a null guard)
 };
 

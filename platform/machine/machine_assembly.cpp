@@ -26,8 +26,6 @@ Machine::Machine(MachineConfig config)
                                        [this](const std::string& name) { return environment(name); })) {
   if (config_.commandTail.size() > kMaxCommandTail)
     throw std::length_error("the command line is longer than the 126 characters DOS can pass");
-  previous_ = current_;
-  current_ = this;
   initialiseBiosData();
   initialiseProgram(config_.commandTail);
   installDosCoreServices(*this);
@@ -38,11 +36,15 @@ Machine::Machine(MachineConfig config)
   installMachineBios(*this);
   installBuiltInPrograms(*this);
   backend_->start(*this);
+  // Registered only once whole: a constructor that throws leaves the machine
+  // that was current before.
+  previous_ = current_;
+  current_ = this;
 }
 
 Machine::~Machine() {
   backend_->stop();
-  current_ = previous_;
+  if (current_ == this) current_ = previous_;
 }
 
 void Machine::initialiseBiosData() {

@@ -250,11 +250,11 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
   }
 
   zip::ArchiveUpdate update;
-  zip::Outcome opened = update.open(archive.directory.get(), archiveHostName);
-  if (!opened.ok()) {
+  zip::Outcome archiveOpened = update.open(archive.directory.get(), archiveHostName);
+  if (!archiveOpened.ok()) {
     for (const Line& line : lines) say(machine, line);
-    sayError(machine, "PKZIP: " + archive.dosPath + " " + openProblemText(opened));
-    return exitCodeFor(opened.problem);
+    sayError(machine, "PKZIP: " + archive.dosPath + " " + openProblemText(archiveOpened));
+    return exitCodeFor(archiveOpened.problem);
   }
   struct stat archiveStatus {};
   bool archiveThere = !update.isNew() &&

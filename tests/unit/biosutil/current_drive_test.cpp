@@ -71,9 +71,9 @@ class CurrentDriveTest : public PcTest {
 };
 
 TEST_F(CurrentDriveTest, CurrentDriveAndDirectory) {
-  Text drive;
-  GetCurrentDrive(drive);
-  EXPECT_EQ(drive, "C:");
+  Text driveName;
+  GetCurrentDrive(driveName);
+  EXPECT_EQ(driveName, "C:");
 
   Text path;
   GetCurrentDirectory(path);
@@ -98,21 +98,21 @@ TEST_F(CurrentDriveTest, CurrentDriveAndDirectory) {
 
 TEST_F(CurrentDriveTest, SelectDriveReportsOneOnlyForALetterAlone) {
   int16_t ok = 7;
-  Text drive;
+  Text driveName;
   SelectDrive("", ok);
   EXPECT_EQ(ok, 0);
   SelectDrive("a", ok);
   EXPECT_EQ(ok, 1);
-  GetCurrentDrive(drive);
-  EXPECT_EQ(drive, "A:");
+  GetCurrentDrive(driveName);
+  EXPECT_EQ(driveName, "A:");
   SelectDrive("B:", ok);  // selects B and reports 0
   EXPECT_EQ(ok, 0);
-  GetCurrentDrive(drive);
-  EXPECT_EQ(drive, "B:");
+  GetCurrentDrive(driveName);
+  EXPECT_EQ(driveName, "B:");
   SelectDrive("Q", ok);
   EXPECT_EQ(ok, 0);
-  GetCurrentDrive(drive);
-  EXPECT_EQ(drive, "B:");
+  GetCurrentDrive(driveName);
+  EXPECT_EQ(driveName, "B:");
   SelectDrive("E", ok);  // mapped to a missing directory: no drive
   EXPECT_EQ(ok, 0);
 }
@@ -123,9 +123,9 @@ TEST_F(CurrentDriveTest, CheckDriveValidPutsTheFormerDriveBack) {
     int16_t ok = 9;
     CheckDriveValid(letter, ok);
     EXPECT_EQ(ok, expected) << letter;
-    Text drive;
-    GetCurrentDrive(drive);
-    EXPECT_EQ(drive, "C:");
+    Text driveName;
+    GetCurrentDrive(driveName);
+    EXPECT_EQ(driveName, "C:");
   }
 }
 

@@ -43,18 +43,18 @@ TEST_F(DiskInformationTest, MediaTypeLooksTheDrivesByteUpInTheTable) {
                                          {0xFE, 5, "5.25 inch SS/DD, 8 Sector."},
                                          {0xFF, 6, "5.25 inch DS/DD, 8 Sector."}}) {
     pokeMediaByte('C', c.mediaByte);
-    Text drive = "C:\\WORK", text = "before";
+    Text driveName = "C:\\WORK", text = "before";
     int16_t code = -1;
-    GetMediaType(drive, text, code);
+    GetMediaType(driveName, text, code);
     EXPECT_EQ(code, c.code) << int(c.mediaByte);
     EXPECT_EQ(text, c.text) << int(c.mediaByte);
-    EXPECT_EQ(drive, "C:\\WORK");
+    EXPECT_EQ(driveName, "C:\\WORK");
   }
   for (uint8_t unknown : {uint8_t(0xFA), uint8_t(0xFB), uint8_t(0x00), uint8_t(0xF7)}) {
     pokeMediaByte('C', unknown);
-    Text drive = "c", text = "caller's";
+    Text driveName = "c", text = "caller's";
     int16_t code = 42;
-    GetMediaType(drive, text, code);
+    GetMediaType(driveName, text, code);
     EXPECT_EQ(code, 42) << int(unknown);
     EXPECT_EQ(text, "caller's") << int(unknown);
   }
@@ -63,27 +63,27 @@ TEST_F(DiskInformationTest, MediaTypeLooksTheDrivesByteUpInTheTable) {
 TEST_F(DiskInformationTest, MediaTypeCompletesAnEmptyDriveAndReadsLowerCase) {
   testing_support::TempDir floppy;
   start({{"DOS_DRIVE_A", floppy.path()}});
-  Text drive, text;
+  Text driveName, text;
   int16_t code = -1;
-  GetMediaType(drive, text, code);
-  EXPECT_EQ(drive, "C:");
+  GetMediaType(driveName, text, code);
+  EXPECT_EQ(driveName, "C:");
   EXPECT_EQ(text, "Fixed Disk Drive.");
   EXPECT_EQ(code, 1);
 
   pokeMediaByte('A', 0xF0);
-  drive = "a:";
-  GetMediaType(drive, text, code);
+  driveName = "a:";
+  GetMediaType(driveName, text, code);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(drive, "a:");
+  EXPECT_EQ(driveName, "a:");
 }
 
 TEST_F(DiskInformationTest, MediaTypeOfADriveThatIsNotThereKeepsTheCallersValues) {
   // Even where DS:BX, left as the call had it, reaches a byte of the table.
   machine->memory().write8(0, 0, 0xF8);
   for (Text asked : {"Q", "d:", "1", "\\"}) {
-    Text drive = asked, text = "unknown";
+    Text driveName = asked, text = "unknown";
     int16_t code = -1;
-    GetMediaType(drive, text, code);
+    GetMediaType(driveName, text, code);
     EXPECT_EQ(code, -1) << asked;
     EXPECT_EQ(text, "unknown") << asked;
   }
@@ -112,19 +112,19 @@ TEST_F(DiskInformationTest, DosVersionIsMajorDotMinorWithoutPadding) {
 
 TEST_F(DiskInformationTest, ClusterInfoHandsBackTheRegistersAndSpaceMultipliesThem) {
   answerFreeSpace(4, 10000, 512, 40000);
-  Text drive = "d:";
+  Text driveName = "d:";
   int16_t total = 0, sectors = 0, bytes = 0, free = 0;
-  GetDiskClusterInfo(drive, total, sectors, bytes, free);
+  GetDiskClusterInfo(driveName, total, sectors, bytes, free);
   EXPECT_EQ(askedDrive, 4);
   EXPECT_EQ(total, 40000 - 65536);  // 16-bit values as they stand
   EXPECT_EQ(sectors, 4);
   EXPECT_EQ(bytes, 512);
   EXPECT_EQ(free, 10000);
 
-  drive.clear();
+  driveName.clear();
   int32_t totalBytes = 0, freeBytes = 0, usedBytes = 0;
-  GetDiskSpace(drive, totalBytes, freeBytes, usedBytes);
-  EXPECT_EQ(drive, "C:");
+  GetDiskSpace(driveName, totalBytes, freeBytes, usedBytes);
+  EXPECT_EQ(driveName, "C:");
   EXPECT_EQ(askedDrive, 3);
   EXPECT_EQ(totalBytes, 81'920'000);
   EXPECT_EQ(freeBytes, 20'480'000);
@@ -146,9 +146,9 @@ TEST_F(DiskInformationTest, DiskSpaceNeverWrapsAndMarksAMissingDrive) {
            {0xFFFF, 1, 512, 100, -1, -1, -1},  // DOS's sign for a drive that is not there
        }) {
     answerFreeSpace(c.ax, c.bx, c.cx, c.dx);
-    Text drive = "C";
+    Text driveName = "C";
     int32_t total = 7, free = 7, used = 7;
-    GetDiskSpace(drive, total, free, used);
+    GetDiskSpace(driveName, total, free, used);
     EXPECT_EQ(total, c.total) << c.ax << " " << c.dx;
     EXPECT_EQ(free, c.free) << c.ax << " " << c.bx;
     EXPECT_EQ(used, c.used) << c.ax << " " << c.dx;
@@ -156,17 +156,17 @@ TEST_F(DiskInformationTest, DiskSpaceNeverWrapsAndMarksAMissingDrive) {
 }
 
 TEST_F(DiskInformationTest, DiskSpaceOfTheRealDrives) {
-  Text drive = "Q:";
+  Text driveName = "Q:";
   int32_t total = 0, free = 0, used = 0;
-  GetDiskSpace(drive, total, free, used);
+  GetDiskSpace(driveName, total, free, used);
   EXPECT_EQ(total, -1);
   EXPECT_EQ(free, -1);
   EXPECT_EQ(used, -1);
 
   struct statvfs host {};
-  drive = "c";
-  GetDiskSpace(drive, total, free, used);
-  ASSERT_EQ(::statvfs(this->drive.path().c_str(), &host), 0);
+  driveName = "c";
+  GetDiskSpace(driveName, total, free, used);
+  ASSERT_EQ(::statvfs(drive.path().c_str(), &host), 0);
   int64_t hostTotal = static_cast<int64_t>(host.f_blocks) * static_cast<int64_t>(host.f_frsize);
   int64_t expected = std::min<int64_t>(hostTotal, 2'147'450'880);
   EXPECT_LE(total, expected);

@@ -136,9 +136,9 @@ TEST_F(FileMaintenanceTest, ChangeDirectoryOnAnotherDriveLeavesTheCurrentDrive) 
   int16_t ok = 0;
   ChangeDirectory("d:\\tools", ok);
   EXPECT_EQ(ok, 1);
-  Text drive, path = "D";
-  GetCurrentDrive(drive);
-  EXPECT_EQ(drive, "C:");
+  Text driveName, path = "D";
+  GetCurrentDrive(driveName);
+  EXPECT_EQ(driveName, "C:");
   GetCurrentDirectory(path);
   EXPECT_EQ(path, "D:\\TOOLS");
   ChangeDirectory("D:\\MISSING", ok);

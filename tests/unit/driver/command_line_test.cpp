@@ -34,10 +34,10 @@ TEST_P(SplitTest, SplitsIntoDriveDirectoryAndPattern) {
   machine->dos().currentDrive = c.currentDrive - 'A';
   machine->dos().current()->currentDirectory = c.currentDirectory;
 
-  Text drive, directory;
-  GetCurrentDrive(drive);
+  Text driveName, directory;
+  GetCurrentDrive(driveName);
   GetCurrentDirectory(directory);
-  Target target = splitArgument(c.argument, drive, text::mid(directory, text::find(directory, "\\")));
+  Target target = splitArgument(c.argument, driveName, text::mid(directory, text::find(directory, "\\")));
   EXPECT_EQ(target.drivePart, c.drivePart);
   EXPECT_EQ(target.dirPart, c.dirPart);
   EXPECT_EQ(target.specPart, c.specPart);
