@@ -1,15 +1,12 @@
 #include "platform/backends/screen_backend.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "platform/board/machine.h"
+#include "platform/host/descriptor_io.h"
 #include "platform/host/terminal.h"
 
 namespace pc {
@@ -37,20 +34,11 @@ ColourDepth ScreenBackend::colourDepthFor(const char* term, const char* colourTe
 
 ScreenBackend::ScreenBackend(int outputFd)
     : outputFd_(outputFd),
-      renderer_(colourDepthFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
-      decoder_(escDelayFrom(std::getenv("ESCDELAY"))) {}
+      renderer_(colourDepthFor(std::getenv("TERM"), std::getenv("COLORTERM"))) {}
 
 ScreenBackend::~ScreenBackend() { stop(); }
 
-void ScreenBackend::write(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(outputFd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
+void ScreenBackend::write(const std::string& bytes) { writeAll(outputFd_, bytes); }
 
 void ScreenBackend::start(Machine&) {
   terminal::setModeSequences(kEnter, kLeave, outputFd_);
@@ -110,37 +98,15 @@ void ScreenBackend::flush(Machine& machine) {
 }
 
 void ScreenBackend::pollInput(Machine& machine) {
-  if (!started_) return;
-  using namespace std::chrono;
-  const std::string bytes = terminal::readAvailable();
-  const auto now = steady_clock::now();
-  const auto sinceLast = duration_cast<KeyDecoder::Duration>(now - lastByte_);
-  std::vector<Key> keys;
-  if (!bytes.empty()) {
-    // Bytes read together arrived together.
-    for (size_t i = 0; i < bytes.size(); ++i)
-      decoder_.feed(static_cast<uint8_t>(bytes[i]), i == 0 ? sinceLast : KeyDecoder::Duration(0), keys);
-    lastByte_ = now;
-  } else if (decoder_.pending()) {
-    decoder_.elapse(sinceLast, keys);
-  }
-  decoded_.insert(decoded_.end(), keys.begin(), keys.end());
-  // Keys wait here while the keyboard buffer is full, so a paste loses none.
-  while (!decoded_.empty() && machine.keyboard().push(decoded_.front())) decoded_.pop_front();
+  if (started_) keys_.poll(machine.keyboard());
 }
 
 void ScreenBackend::idle(Machine& machine) {
-  using namespace std::chrono;
-  auto now = steady_clock::now();
-  auto until = machine.clock().nextTickDue();
-  // A lone Esc becomes a key once no more bytes of a sequence follow it.
-  if (decoder_.pending()) until = std::min(until, lastByte_ + decoder_.escDelay());
-  auto wait = duration_cast<milliseconds>(until - now) + milliseconds(1);
-  if (wait < milliseconds(1)) wait = milliseconds(1);
+  const auto until = machine.clock().nextTickDue();
   if (started_)
-    terminal::waitForInput(wait);
+    keys_.wait(until);
   else
-    std::this_thread::sleep_for(wait);
+    std::this_thread::sleep_until(std::max(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
 }
 
 void ScreenBackend::tone(Machine&, int, double ticks) {

@@ -8,12 +8,11 @@
 // and a wait only sleeps.
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "platform/hardware/backend.h"
-#include "platform/backends/key_decoder.h"
 #include "platform/backends/screen_render.h"
+#include "platform/backends/terminal_keys.h"
 
 namespace pc {
 
@@ -48,9 +47,7 @@ class ScreenBackend : public Backend {
   bool tooSmall_ = false;
   bool sizeChanged_ = true;  // the terminal's size is to be checked before the next render
   ScreenRenderer renderer_;
-  KeyDecoder decoder_;
-  std::chrono::steady_clock::time_point lastByte_{};  // when the last input byte arrived
-  std::deque<Key> decoded_;  // keys decoded but not yet taken into the full keyboard buffer
+  TerminalKeys keys_;
   std::chrono::steady_clock::time_point lastToneEnd_{};
 };
 
