@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct World {
-  fuzzing::ScratchDrive driveC, driveA, outside;
+  testing_support::ScratchDrive driveC, driveA, outside;
   std::unique_ptr<pc::Machine> machine;
 
   World() {

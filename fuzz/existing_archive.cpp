@@ -20,7 +20,7 @@ namespace {
 const std::string kContent = "a file to archive, a file to archive, a file to archive\r\n";
 
 struct World {
-  fuzzing::ScratchDrive drive;
+  testing_support::ScratchDrive drive;
   pc::HeadlessBackend* backend = nullptr;
   std::unique_ptr<pc::Machine> machine = drive.startMachine(&backend);
 };
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(w.drive.root())) left.insert(entry.path().filename());
   FUZZ_CHECK((left == std::set<std::string>{"OLD.ZIP", "FILE.TXT"}));
-  FUZZ_CHECK(fuzzing::ScratchDrive::read(w.drive / "FILE.TXT") == kContent);
-  const std::string now = fuzzing::ScratchDrive::read(w.drive / "OLD.ZIP");
+  FUZZ_CHECK(testing_support::ScratchDrive::read(w.drive / "FILE.TXT") == kContent);
+  const std::string now = testing_support::ScratchDrive::read(w.drive / "OLD.ZIP");
 
   if (code != 0) {
     FUZZ_CHECK(now == old);

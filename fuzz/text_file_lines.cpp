@@ -16,7 +16,7 @@
 namespace {
 
 struct World {
-  fuzzing::ScratchDrive drive;
+  testing_support::ScratchDrive drive;
   std::unique_ptr<pc::Machine> machine = drive.startMachine();
 };
 

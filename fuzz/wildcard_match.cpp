@@ -20,7 +20,7 @@ namespace {
 constexpr int16_t kFilesAndDirectories = 0x16;  // hidden, system and directories too; no label
 
 struct World {
-  fuzzing::ScratchDrive drive;
+  testing_support::ScratchDrive drive;
   std::unique_ptr<pc::Machine> machine;
   std::set<std::string> names;  // every DOS name of the root
 

@@ -9,8 +9,10 @@
 
 namespace testing_support {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lx_orb_test_XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path(), "lx_orb_test_") {}
+
+TempDir::TempDir(const std::filesystem::path& base, const std::string& prefix) {
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -31,6 +33,7 @@ std::filesystem::path TempDir::write(std::string_view relative, std::string_view
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary);
   out << content;
+  if (!out) throw std::runtime_error("cannot write " + file.string());
   return file;
 }
 
