@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/programs/builtin_programs.h"
+#include "platform/common/ascii_case.h"
 #include "platform/common/cp437.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/board/machine.h"
@@ -181,7 +182,7 @@ std::string openProblemText(const zip::Outcome& outcome) {
 // base name of the file with ".ZIP" (a long host name, an archive that other
 // files share), a user would not know where to look.
 bool archiveWorthNaming(const std::string& fileDosName, const std::string& archiveHostName, bool joinedOthers) {
-  return joinedOthers || dos_names::capitals(archiveHostName) != stemOf(fileDosName) + ".ZIP";
+  return joinedOthers || asciiUpper(archiveHostName) != stemOf(fileDosName) + ".ZIP";
 }
 
 // "  NAME  added, ..." or, naming the archive, "  NAME  added to ARCHIVE, ...".
