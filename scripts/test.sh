@@ -46,6 +46,8 @@ check_registered() {
 "$root/scripts/build.sh" build
 check_registered build
 run_tests build
+# The installed package, used from outside the tree.
+"$root/scripts/install_check.sh" build
 
 "$root/scripts/build.sh" build-asan -DLXORB_SANITIZE=ON -DLXORB_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
