@@ -1,6 +1,8 @@
 #include "platform/dosfs/dos_name_table.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -63,14 +65,14 @@ void DosNameTable::update(std::vector<std::string> hostNames) {
   std::vector<std::string> freed;
   release(removed, freed);
   std::sort(added.begin(), added.end());
-  name(added, freed);
+  name(std::move(added), freed);
   answerToPlainNames(freed);
 }
 
 void DosNameTable::add(std::vector<std::string> hostNames) {
   std::sort(hostNames.begin(), hostNames.end());
   std::vector<std::string> freed;
-  name(hostNames, freed);
+  name(std::move(hostNames), freed);
   answerToPlainNames(freed);
 }
 
@@ -111,7 +113,7 @@ void DosNameTable::release(const std::vector<std::string>& removed, std::vector<
   }
 }
 
-void DosNameTable::name(const std::vector<std::string>& added, std::vector<std::string>& unanswered) {
+void DosNameTable::name(std::vector<std::string>&& added, std::vector<std::string>& unanswered) {
   std::vector<std::optional<std::string>> plainNames;
   plainNames.reserve(added.size());
   for (const std::string& host : added) plainNames.push_back(dos_names::plainName(host));
@@ -126,10 +128,11 @@ void DosNameTable::name(const std::vector<std::string>& added, std::vector<std::
   // of names that differ only in case it keeps the plain name.
   bindings_.reserve(bindings_.size() + added.size());
   hostByDos_.reserve(hostByDos_.size() + added.size());
-  std::vector<Node*> named, needAlias;
+  std::vector<std::pair<Node*, size_t>> named;  // with its place in `added`
+  std::vector<Node*> needAlias;
   named.reserve(added.size());
   for (size_t i = 0; i < added.size(); ++i) {
-    auto [node, isNew] = bindings_.try_emplace(added[i]);
+    auto [node, isNew] = bindings_.try_emplace(std::move(added[i]));
     if (node->second.present) continue;  // listed twice
     node->second.present = true;
     const std::optional<std::string>& plain = plainNames[i];
@@ -141,28 +144,39 @@ void DosNameTable::name(const std::vector<std::string>& added, std::vector<std::
     } else {
       needAlias.push_back(&*node);
     }
-    named.push_back(&*node);
+    named.emplace_back(&*node, i);
   }
   for (Node* node : needAlias) {
     std::string alias = newAlias(node->first);
     if (!alias.empty()) bind(*node, alias);
   }
-  std::vector<const Node*> listed;
+  // Sorted with the DOS name beside each entry (at most 12 characters, padded
+  // with zeros, which sort first), so the sort rarely leaves the vector.
+  struct Listed {
+    std::array<char, dos_names::kMaxName> dosName{};
+    const Node* node;
+    bool operator<(const Listed& other) const {
+      int order = std::memcmp(dosName.data(), other.dosName.data(), dosName.size());
+      return order != 0 ? order < 0 : node->first < other.node->first;
+    }
+  };
+  std::vector<Listed> listed;
   listed.reserve(named.size());
-  for (Node* node : named) {
+  for (auto [node, i] : named) {
     if (node->second.dosName.empty()) {  // no alias left for it
       bindings_.erase(bindings_.find(node->first));
       continue;
     }
-    if (node->second.dosName.find('~') != std::string::npos)
-      if (std::optional<std::string> plain = dos_names::plainName(node->first); plain && *plain != node->second.dosName)
-        aliasedTwins_[*plain].insert(node->first);
-    listed.push_back(node);
+    const std::optional<std::string>& plain = plainNames[i];
+    if (plain && *plain != node->second.dosName) aliasedTwins_[*plain].insert(node->first);
+    Listed entry{{}, node};
+    node->second.dosName.copy(entry.dosName.data(), entry.dosName.size());
+    listed.push_back(entry);
   }
   // Many at once (a directory read for the first time) go in in order.
-  std::sort(listed.begin(), listed.end(), ByDosName());
+  std::sort(listed.begin(), listed.end());
   auto hint = listing_.end();
-  for (const Node* node : listed) hint = std::next(listing_.insert(hint, node));
+  for (const Listed& entry : listed) hint = std::next(listing_.insert(hint, entry.node));
 }
 
 void DosNameTable::answerToPlainNames(const std::vector<std::string>& plainNames) {

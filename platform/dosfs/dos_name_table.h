@@ -12,6 +12,7 @@
 // hundreds of thousands of entries costs no more per change than a small one.
 #include <cstdint>
 #include <iterator>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -25,13 +26,14 @@ class DosNameTable {
     std::string dosName;   // the host entry's own DOS name, plain or alias
     bool present = false;  // false: gone, its alias kept for its return
   };
-  using Node = std::unordered_map<std::string, Binding>::value_type;
+  using Bindings = std::pmr::unordered_map<std::string, Binding>;
+  using Node = Bindings::value_type;
   struct ByDosName {
     bool operator()(const Node* a, const Node* b) const {
       return a->second.dosName != b->second.dosName ? a->second.dosName < b->second.dosName : a->first < b->first;
     }
   };
-  using ListingSet = std::set<const Node*, ByDosName>;
+  using ListingSet = std::pmr::set<const Node*, ByDosName>;
 
  public:
   struct Entry {
@@ -107,22 +109,26 @@ class DosNameTable {
   void forget(const std::string& hostName);
   // Takes names of `removed` (gone now) and adds the plain names it frees to `freed`.
   void release(const std::vector<std::string>& removed, std::vector<std::string>& freed);
-  // Names the entries of `added` (sorted, none present); adds to
-  // `unanswered` the plain names that may be left to answer for them.
-  void name(const std::vector<std::string>& added, std::vector<std::string>& unanswered);
+  // Names the entries of `added` (sorted, none present; the names are moved
+  // into the table); adds to `unanswered` the plain names that may be left
+  // to answer for them.
+  void name(std::vector<std::string>&& added, std::vector<std::string>& unanswered);
   // A free plain name goes to the first present entry that has it in capitals
   // but is listed under an alias, so the name never means "absent".
   void answerToPlainNames(const std::vector<std::string>& plainNames);
 
-  std::unordered_map<std::string, Binding> bindings_;  // by host name
-  std::unordered_map<std::string, const std::string*> hostByDos_;  // to the host names in bindings_
+  // The nodes of the tables below come from a pool: a directory of many
+  // entries is named, and given back, without a call to the heap for each.
+  std::pmr::unsynchronized_pool_resource pool_;
+  Bindings bindings_{&pool_};  // by host name
+  std::pmr::unordered_map<std::string, const std::string*> hostByDos_{&pool_};  // to the host names in bindings_
   // Present entries listed under an alias whose plain name is another's (or
   // was when they came), by that plain name.
   std::unordered_map<std::string, std::set<std::string>> aliasedTwins_;
   // The next number to try for an alias stem ("REPORT~" with its extension
   // and digit count): numbers only grow, so giving n aliases costs O(n).
   std::unordered_map<std::string, unsigned> nextNumber_;
-  ListingSet listing_;
+  ListingSet listing_{&pool_};
 };
 
 }  // namespace pc
