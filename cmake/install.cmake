@@ -144,4 +144,5 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/lxorb.pc.in ${CMAKE_BINARY_DIR}/lxorb.p
 install(FILES ${CMAKE_BINARY_DIR}/lxorb.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS lx_orb browse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES driver/lx_orb.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(driver/lx_orb.1.in ${CMAKE_BINARY_DIR}/lx_orb.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/lx_orb.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -16,6 +16,10 @@ for installed in bin/lx_orb bin/browse share/man/man1/lx_orb.1; do
 done
 warnings=$(groff -man -ww -z "$prefix/share/man/man1/lx_orb.1" 2>&1)
 [ -z "$warnings" ] || fail "$1" "the manual page has faults: $warnings"
+# The installed program runs from the prefix (shared libraries found), and its
+# version is the manual page's.
+version=$("$prefix/bin/lx_orb" --version) || fail "$1" "the installed lx_orb does not start"
+grep -qF "\"$version\"" "$prefix/share/man/man1/lx_orb.1" || fail "$1" "the manual page is not of $version"
 
 # Only the installed headers on the include path: one that includes a header
 # left out of the installation fails here.
