@@ -81,6 +81,8 @@ TEST_F(ZipProgramTest, AnArchiveNamedOtherwiseKeepsItsDosName) {
   EXPECT_EQ(said(), "  Holiday Photo.jpg  added to PICS.ZIP, stored, 1 bytes\n");
   EXPECT_EQ(pkzip("C:\\DOCS\\BOTH.ARC C:\\DOCS\\HOLIDA~1.JPG C:\\DOCS\\OTHER.TXT"), 0) << said();
   EXPECT_EQ(entryNames("docs/PICS.ZIP"), std::set<std::string>{"Holiday Photo.jpg"});
+  EXPECT_EQ(pkzip("c:/docs/slash c:/docs/other.txt"), 0) << "operands with slashes";
+  EXPECT_EQ(entryNames("docs/SLASH.ZIP"), std::set<std::string>{"other.txt"});
   EXPECT_EQ(entryNames("docs/BOTH.ARC"), (std::set<std::string>{"Holiday Photo.jpg", "other.txt"}));
 }
 
