@@ -201,10 +201,13 @@ TEST_F(ArchivingRunTest, ACommandProcessorThatCannotBeStartedEndsTheRun) {
   }
   EXPECT_EQ(hostNames(), (std::set<std::string>{"HOST.COM", "REPORT.TXT"}));
 
-  ProgramOptions named;
-  named.environment["COMSPEC"] = "z:\\command.com";
-  EXPECT_EQ(run("*.TXT", named).exitCode, 0) << "a COMSPEC that names the command processor";
-  EXPECT_TRUE(std::filesystem::exists(dir / "REPORT.ZIP"));
+  for (const char* comspec : {"z:\\command.com", "z:/command.com"}) {
+    SCOPED_TRACE(comspec);
+    ProgramOptions named;
+    named.environment["COMSPEC"] = comspec;
+    EXPECT_EQ(run("*.TXT", named).exitCode, 0) << "a COMSPEC that names the command processor";
+    EXPECT_TRUE(std::filesystem::remove(dir / "REPORT.ZIP"));
+  }
 }
 
 TEST_F(ArchivingRunTest, ADamagedArchiveIsReportedAndLeftAsItWas) {
