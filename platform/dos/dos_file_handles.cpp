@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos_file_services.h"
 #include "platform/board/machine.h"
+#include "platform/host/host_open.h"
 
 namespace pc {
 
@@ -35,7 +36,7 @@ class FileHandles {
     if (onBuiltInDrive(machine, at)) return machine.programs().find(at.hostName) ? dos_error::kAccessDenied : dos_error::kFileNotFound;
     if (!at.exists) return dos_error::kFileNotFound;
     if (at.hostName == ".") return dos_error::kAccessDenied;
-    UniqueFd fd(::openat(at.directory.get(), at.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(openHostAt(at.directory.get(), at.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return errno == EACCES || errno == EISDIR ? dos_error::kAccessDenied : dos_error::kFileNotFound;
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return dos_error::kAccessDenied;

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/common/registers.h"
+#include "platform/host/host_open.h"
 
 namespace pc {
 
@@ -53,7 +54,7 @@ int storeAttributes(const HostEntry& entry, uint8_t attributes) {
 
 std::optional<HostEntry> openHostEntry(int directoryFd, const std::string& hostName) {
   HostEntry entry;
-  entry.fd.reset(::openat(directoryFd, hostName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  entry.fd.reset(openHostAt(directoryFd, hostName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry.fd || ::fstat(entry.fd.get(), &entry.status) != 0) return std::nullopt;
   if (!S_ISREG(entry.status.st_mode) && !S_ISDIR(entry.status.st_mode)) return std::nullopt;
   entry.hostName = hostName;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/common/registers.h"
+#include "platform/host/host_open.h"
 
 namespace pc {
 
@@ -110,7 +111,7 @@ int DosFileSystem::openDirectory(const DosPath& path, size_t count, SharedFd& ou
   for (size_t i = 0; i < count && i < path.components.size(); ++i) {
     std::optional<std::string> host = hostEntry(current.get(), path.components[i]);
     if (!host) return dos_error::kPathNotFound;
-    UniqueFd next(::openat(current.get(), host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd next(openHostAt(current.get(), host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next) return errorForOpen(errno);
     current = SharedFd(std::move(next));
   }

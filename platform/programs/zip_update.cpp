@@ -13,6 +13,7 @@
 #include <ctime>
 #include <list>
 
+#include "platform/host/host_open.h"
 #include "platform/programs/zip_archive_file.h"
 
 namespace pc::zip {
@@ -177,7 +178,7 @@ class FileSizeSignalIgnored {
 
 Outcome openRegularFile(int directoryFd, const std::string& name, UniqueFd& file, struct stat& info, bool* missing) {
   if (missing) *missing = false;
-  int fd = ::openat(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = openHostAt(directoryFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
     if (error == ENOENT && missing) *missing = true;
