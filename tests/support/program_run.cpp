@@ -70,8 +70,11 @@ ProgramResult runProgram(const std::string& programName, const ProgramOptions& o
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "LANG=C.UTF-8"};
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
-  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) environment.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  // The sanitizers' settings of the tests, unless the test gives its own.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    if (value && !options.environment.count(name)) environment.push_back(std::string(name) + "=" + value);
+  }
 
   std::vector<char*> argvPointers, environmentPointers;
   for (std::string& a : argv) argvPointers.push_back(a.data());

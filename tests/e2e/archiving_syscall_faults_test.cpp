@@ -1,0 +1,147 @@
+// System calls that fail while lx_orb puts an archive on the disk, made to
+// fail by a preload library (tests/support/syscall_faults.c): a write that
+// finds the disk full, a flush or a rename that meets an I/O error. Whatever
+// step fails, the old archive stays byte for byte, no temporary file is left,
+// and the run says which archive was not written. The order of the calls
+// shows that a replacing archive is on the disk before it takes the old one's
+// place.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "temp_dir.h"
+#include "test_texts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramOptions;
+using testing_support::ProgramResult;
+using testing_support::TempDir;
+
+std::set<std::string> namesIn(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename());
+  return names;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ArchivingSyscallFaultsTest : public ::testing::Test {
+ protected:
+  // lx_orb on DATA.TXT with the preload library and its settings.
+  ProgramResult run(std::map<std::string, std::string> settings) {
+    ProgramOptions options;
+    options.directory = dir.path();
+    options.arguments = {"DATA.TXT"};
+    options.environment = std::move(settings);
+    options.environment["LD_PRELOAD"] = LXORB_SYSCALL_FAULTS;
+    // The sanitizer build: its runtime need not come first when a library is preloaded.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    return testing_support::runLxOrb(options);
+  }
+
+  // DATA.ZIP of a first version of DATA.TXT, then DATA.TXT changed: the next
+  // run replaces the archive.
+  std::string makeOldArchive(const std::string& newContent) {
+    dir.write("DATA.TXT", "the first version\n");
+    ProgramResult first = run({});
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    dir.write("DATA.TXT", newContent);
+    return TempDir::read(dir / "DATA.ZIP");
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNoTemporaryFile) {
+  const std::string large = testing_support::randomBytes(3 << 20, 7);  // stored, written in several parts
+  const std::string full = "PKZIP: C:\\DATA.ZIP not written, the disk is full: No space left on device; nothing was changed\n";
+  const std::string ioError = "PKZIP: C:\\DATA.ZIP not written, Write error: Input/output error; nothing was changed\n";
+  const std::string renameError = "PKZIP: C:\\DATA.ZIP not written, Renaming temporary file failed: Input/output error; nothing was changed\n";
+  struct Case {
+    const char* what;
+    bool update;  // else a new archive
+    std::string content;
+    const char* variable;
+    const char* call;  // the number of the call that fails
+    const std::string& message;
+  };
+  const std::vector<Case> cases = {
+      {"the one write of a small archive", true, "changed\n", "LXORB_FAIL_WRITE", "1", full},
+      {"the first write of a large archive", true, large, "LXORB_FAIL_WRITE", "1", full},
+      {"a later write of a large archive", true, large, "LXORB_FAIL_WRITE", "3", full},
+      {"the flush before the rename", true, "changed\n", "LXORB_FAIL_FSYNC", "1", ioError},
+      {"the flush of a large archive", true, large, "LXORB_FAIL_FSYNC", "1", ioError},
+      {"the rename over the old archive", true, "changed\n", "LXORB_FAIL_RENAME", "1", renameError},
+      {"the write of a new archive", false, "new\n", "LXORB_FAIL_WRITE", "1", full},
+      {"the rename of a new archive", false, "new\n", "LXORB_FAIL_RENAME", "1", renameError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "DATA.ZIP");
+    std::string old;
+    if (c.update)
+      old = makeOldArchive(c.content);
+    else
+      dir.write("DATA.TXT", c.content);
+    ProgramResult result = run({{c.variable, c.call}});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(contains(result.output, c.message)) << result.output;
+    EXPECT_TRUE(contains(result.output, "\n1 file could not be archived\n 1 files processed\n")) << result.output;
+    if (c.update) {
+      EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"DATA.TXT", "DATA.ZIP"})) << "no temporary file";
+      EXPECT_TRUE(TempDir::read(dir / "DATA.ZIP") == old) << "the old archive as it was";
+    } else {
+      EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"DATA.TXT"})) << "no archive, no temporary file";
+    }
+  }
+}
+
+// The calls of an update in their order: every write of the new archive, its
+// flush, then the rename over the old one.
+TEST_F(ArchivingSyscallFaultsTest, AReplacingArchiveIsFlushedBeforeItsRename) {
+  TempDir logs;
+  for (const std::string& content : {std::string("changed\n"), testing_support::randomBytes(3 << 20, 8)}) {
+    SCOPED_TRACE(content.size());
+    makeOldArchive(content);
+    const fs::path log = logs / ("calls-" + std::to_string(content.size()));
+    ProgramResult result = run({{"LXORB_CALL_LOG", log.string()}});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::vector<std::string> calls;
+    std::istringstream lines(TempDir::read(log));
+    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+
+    // The rename that replaced DATA.ZIP names the temporary file.
+    std::string temporary;
+    size_t renamed = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      std::istringstream words(calls[i]);
+      std::string call, from, to;
+      words >> call >> from >> to;
+      if (call == "rename" && to == "DATA.ZIP") {
+        temporary = (dir / from).string();
+        renamed = i;
+      }
+    }
+    ASSERT_FALSE(temporary.empty()) << TempDir::read(log);
+    size_t lastWrite = calls.size(), flushed = calls.size();
+    for (size_t i = 0; i < renamed; ++i) {
+      if (calls[i] == "write " + temporary) lastWrite = i;
+      if (calls[i] == "fsync " + temporary) flushed = i;
+    }
+    ASSERT_LT(lastWrite, renamed) << TempDir::read(log);
+    EXPECT_LT(flushed, renamed) << "flushed before the rename\n" << TempDir::read(log);
+    EXPECT_GT(flushed, lastWrite) << "flushed after the last write\n" << TempDir::read(log);
+  }
+}
+
+}  // namespace
