@@ -2,9 +2,9 @@
 // first byte picks the Esc delay and whether the bytes come slowly (each
 // after more than the Esc delay) or with times of their own (a time byte
 // after each byte). Whatever the bytes: every key is a real PC key, no byte
-// yields more than one key, nothing is left pending once the delay has passed,
-// and typed slowly every byte below 80h is a key of its own, exactly the key
-// it gives alone.
+// yields more than one key, nothing is left pending once more than the delay
+// has passed, and typed slowly every byte below 80h is a key of its own,
+// exactly the key it gives alone.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::KeyDecoder decoder(delay);
   std::vector<pc::Key> keys;
   for (const pc::TimedByte& timed : input) decoder.feed(timed.byte, timed.sinceLast, keys);
-  decoder.elapse(delay, keys);
+  decoder.elapse(delay + Duration(1), keys);
   FUZZ_CHECK(!decoder.pending());
   FUZZ_CHECK(keys.size() <= input.size());
   for (const pc::Key& key : keys) FUZZ_CHECK(key.character != 0 || key.scan != 0);

@@ -141,7 +141,7 @@ bool keypadKey(uint8_t final, Key& key) {
 KeyDecoder::KeyDecoder(Duration escDelay) : escDelay_(escDelay < Duration(0) ? Duration(0) : escDelay) {}
 
 void KeyDecoder::feed(uint8_t byte, Duration sinceLast, std::vector<Key>& keys) {
-  if (pending() && sinceLast > escDelay_) settle(keys);
+  if (pending() && delayPassed(sinceLast)) settle(keys);
   switch (state_) {
     case State::Ground: ground(byte, keys); break;
     case State::Escape: escape(byte, keys); break;
@@ -153,7 +153,7 @@ void KeyDecoder::feed(uint8_t byte, Duration sinceLast, std::vector<Key>& keys) 
 }
 
 void KeyDecoder::elapse(Duration sinceLast, std::vector<Key>& keys) {
-  if (pending() && sinceLast >= escDelay_) settle(keys);
+  if (pending() && delayPassed(sinceLast)) settle(keys);
 }
 
 // The Esc delay passed with a sequence unfinished: Esc alone is Esc, Esc O is

@@ -24,13 +24,16 @@ class KeyDecoder {
   explicit KeyDecoder(Duration escDelay = kDefaultEscDelay);
 
   // One byte, arrived `sinceLast` after the byte before it. Keys it completes
-  // are appended to `keys`.
+  // are appended to `keys`. A byte that comes within the Esc delay (at exactly
+  // the delay too) continues a pending sequence.
   void feed(uint8_t byte, Duration sinceLast, std::vector<Key>& keys);
-  // No byte came for `sinceLast` since the last one: once the Esc delay has
-  // passed, a pending Esc is Esc and a cut-off sequence is settled.
+  // No byte came for `sinceLast` since the last one: once more than the Esc
+  // delay has passed, a pending Esc is Esc and a cut-off sequence is settled.
+  // Both calls draw the line at the same moment, so a byte that arrives at
+  // the delay gives the same keys whether elapse() was called before it or not.
   void elapse(Duration sinceLast, std::vector<Key>& keys);
   // True while an Esc or an escape sequence waits for its next byte; elapse()
-  // settles it once escDelay() has passed since the last byte.
+  // settles it once more than escDelay() has passed since the last byte.
   bool pending() const { return state_ != State::Ground && state_ != State::Utf8; }
   Duration escDelay() const { return escDelay_; }
 
@@ -42,6 +45,7 @@ class KeyDecoder {
   void sequence(uint8_t byte, std::vector<Key>& keys);
   void utf8(uint8_t byte, std::vector<Key>& keys);
   void settle(std::vector<Key>& keys);
+  bool delayPassed(Duration sinceLast) const { return sinceLast > escDelay_; }
   void startSequence(State state);
   void finishCsi(uint8_t final, std::vector<Key>& keys);
   void finishSs3(uint8_t final, std::vector<Key>& keys);

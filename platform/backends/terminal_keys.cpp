@@ -13,11 +13,12 @@ TerminalKeys::TerminalKeys() : TerminalKeys(escDelayFrom(std::getenv("ESCDELAY")
 TerminalKeys::TerminalKeys(KeyDecoder::Duration escDelay) : decoder_(escDelay) {}
 
 void TerminalKeys::readTyped(std::vector<Key>& keys) {
-  using std::chrono::duration_cast;
   const std::string bytes = terminal::readAvailable();
   if (bytes.empty()) return;
   const auto now = std::chrono::steady_clock::now();
-  const auto sinceLast = duration_cast<KeyDecoder::Duration>(now - lastByte_);
+  // Rounded up to the decoder's whole milliseconds: a byte 40.3 ms after the
+  // last came after a delay of 40 ms.
+  const auto sinceLast = std::chrono::ceil<KeyDecoder::Duration>(now - lastByte_);
   // Bytes read together arrived together.
   for (size_t i = 0; i < bytes.size(); ++i)
     decoder_.feed(static_cast<uint8_t>(bytes[i]), i == 0 ? sinceLast : KeyDecoder::Duration(0), keys);
@@ -40,7 +41,7 @@ void TerminalKeys::poll(Keyboard& keyboard) {
       terminal::waitForInput(duration_cast<std::chrono::milliseconds>(left) + std::chrono::milliseconds(1));
       readTyped(keys);
     }
-    decoder_.elapse(duration_cast<KeyDecoder::Duration>(std::chrono::steady_clock::now() - lastByte_), keys);
+    decoder_.elapse(std::chrono::ceil<KeyDecoder::Duration>(std::chrono::steady_clock::now() - lastByte_), keys);
     decoded_.insert(decoded_.end(), keys.begin(), keys.end());
   }
   while (!decoded_.empty() && keyboard.push(decoded_.front())) decoded_.pop_front();

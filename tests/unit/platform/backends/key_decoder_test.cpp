@@ -66,6 +66,9 @@ TEST(KeyDecoder, CursorAndEditingKeysInTheFormsTerminalsSend) {
       // rxvt: Shift with the arrows, Ctrl and Shift with Insert
       {"\x1b[a\x1b[d\x1b[2$\x1b[2^", {x(72), x(75), x(82), x(146)}},
       {"\x1b[Z", {x(15)}},  // Shift-Tab
+      // Ctrl-Alt and Ctrl-Alt-Shift (7, 8): Alt's code, as a PC gives it
+      {"\x1b[1;7A\x1b[1;7D\x1b[1;8C\x1bO7B", {x(152), x(155), x(157), x(160)}},
+      {"\x1b[3;7~\x1b[5;7~\x1b[2;8~\x1b[1;7H", {x(163), x(153), x(162), x(151)}},
   });
 }
 
@@ -78,6 +81,7 @@ TEST(KeyDecoder, FunctionKeysInTheFormsTerminalsSend) {
       {"\x1b[23~\x1b[24~", {x(133), x(134)}},
       // with modifiers: Shift, Ctrl, Alt
       {"\x1b[1;2P\x1b[15;5~\x1b[24;3~\x1b[11^", {x(84), x(98), x(140), x(94)}},
+      {"\x1b[1;7P\x1b[15;7~\x1b[24;8~", {x(104), x(108), x(140)}},  // Ctrl-Alt
   });
 }
 
@@ -121,8 +125,9 @@ TEST(KeyDecoder, LoneEscIsEscOnceTheDelayHasPassed) {
   decoder.feed(0x1b, milliseconds(500), keys);
   EXPECT_TRUE(decoder.pending());
   decoder.elapse(milliseconds(39), keys);
-  EXPECT_TRUE(keys.empty());
   decoder.elapse(milliseconds(40), keys);
+  EXPECT_TRUE(keys.empty()) << "a byte may still come at the delay";
+  decoder.elapse(milliseconds(41), keys);
   EXPECT_EQ(keys, (std::vector<Key>{Key{27, 1}}));
   EXPECT_FALSE(decoder.pending());
   decoder.elapse(milliseconds(1000), keys);
@@ -150,6 +155,45 @@ TEST(KeyDecoder, SplitReadsWithinTheDelayStayOneSequence) {
       {"UTF-8 has no delay", {{0xc3, ms(0)}, {0xa9, ms(500)}}, ms(40), {{0x82, 0}}},
   };
   for (const Timed& c : cases) EXPECT_EQ(pc::decodeKeys(c.input, c.delay), c.keys) << c.name;
+}
+
+// The rest of a sequence comes just before, exactly at or just after the Esc
+// delay: the keys are the same whether the backend looked at the clock
+// (elapse) before the byte came or only fed it.
+TEST(KeyDecoder, AByteAtTheEscDelayGivesTheSameKeysOnBothPaths) {
+  struct Timed {
+    const char* first;  // bytes read together
+    const char* rest;   // read `after` milliseconds later
+    int delay, after;
+    std::vector<Key> keys;
+  };
+  const Key esc{27, 1};
+  const Timed cases[] = {
+      {"\x1b", "[A", 40, 39, {x(72)}},
+      {"\x1b", "[A", 40, 40, {x(72)}},
+      {"\x1b", "[A", 40, 41, {esc, {'[', 26}, {'A', 30}}},
+      {"\x1b[1;5", "D", 40, 40, {x(115)}},
+      {"\x1b[1;5", "D", 40, 41, {{'D', 32}}},
+      {"\x1b", "O", 40, 40, {x(24)}},
+      {"\x1b", "O", 40, 41, {esc, {'O', 24}}},
+      {"\x1b", "[B", 100, 100, {x(80)}},
+      {"\x1b", "[B", 0, 0, {x(80)}},
+      {"\x1b", "[B", 0, 1, {esc, {'[', 26}, {'B', 48}}},
+  };
+  for (const Timed& c : cases) {
+    for (bool lookedAtTheClock : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(std::string(c.first) + " | " + c.rest) + " after " + std::to_string(c.after) +
+                   " ms of " + std::to_string(c.delay) + (lookedAtTheClock ? ", the clock read first" : ""));
+      KeyDecoder decoder{milliseconds(c.delay)};
+      std::vector<Key> keys;
+      for (const char* b = c.first; *b; ++b) decoder.feed(static_cast<uint8_t>(*b), milliseconds(0), keys);
+      if (lookedAtTheClock) decoder.elapse(milliseconds(c.after), keys);
+      for (const char* b = c.rest; *b; ++b)
+        decoder.feed(static_cast<uint8_t>(*b), milliseconds(b == c.rest ? c.after : 0), keys);
+      decoder.elapse(milliseconds(1000), keys);
+      EXPECT_EQ(keys, c.keys);
+    }
+  }
 }
 
 TEST(KeyDecoder, EscDelayFromTheEnvironment) {
