@@ -164,22 +164,39 @@ TEST_F(ArchivingRunTest, SlashesSeparateDirectoriesInEveryFormOfTheArgument) {
   }
 }
 
-TEST_F(ArchivingRunTest, ACommandLineLongerThan124CharactersEndsTheRun) {
-  // Six levels of eight-character names: the command for the command
-  // processor holds the 55-character directory twice.
-  std::string dosDirectory, hostDirectory;
-  for (char level = 'A'; level < 'G'; ++level) {
-    dosDirectory += "\\" + std::string(8, level);
-    hostDirectory += (hostDirectory.empty() ? "" : "/") + std::string(8, level);
+TEST_F(ArchivingRunTest, TheCommandForTheCommandProcessorHoldsAtMost124Characters) {
+  // "pkzip C:\...\REPORTA C:\...\REPORTA.TXT  " holds the 49-character
+  // directory twice and the name as its table cell has it, 12 characters:
+  // 124 characters, one more with an eight-letter name.
+  struct Case {
+    std::string top, name;  // the first directory below the root, the file
+    size_t length;
+    bool runs;
+  };
+  for (const Case& c : {Case{"AAAAAAAA", "REPORTA.TXT", 124, true}, Case{"GGGGGGGG", "REPORTAB.TXT", 125, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string dosDirectory = "\\" + c.top + "\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEE\\FFFF";
+    const std::string hostDirectory = c.top + "/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEE/FFFF";
+    const std::string base = c.name.substr(0, c.name.find('.')), cell = c.name + std::string(12 - c.name.size(), ' ');
+    ASSERT_EQ(("pkzip C:" + dosDirectory + "\\" + base + " C:" + dosDirectory + "\\" + cell).size(), c.length);
+    dir.write(hostDirectory + "/" + c.name, "x");
+    dir.write(hostDirectory + "/SECOND.TXT", "y");
+    ProgramResult result = run(dosDirectory + "\\*.*");
+    const std::set<std::string> names = hostNames(hostDirectory);
+    const std::string progressLine = progress(cell);
+    if (c.runs) {
+      EXPECT_EQ(result.exitCode, 0) << result.output;
+      EXPECT_NE(result.output.find(progressLine + "  " + c.name + "  added, stored, 1 bytes\n"), std::string::npos)
+          << result.output;
+      EXPECT_EQ(names, (std::set<std::string>{c.name, base + ".ZIP", "SECOND.TXT", "SECOND.ZIP"}));
+    } else {
+      EXPECT_EQ(result.exitCode, 70) << result.output;
+      EXPECT_EQ(result.output, kHead + progressLine +
+                                   "lx_orb: Error stop: invalid argument (command line for the command processor "
+                                   "longer than 124 characters)\n");
+      EXPECT_EQ(names, (std::set<std::string>{c.name, "SECOND.TXT"}));
+    }
   }
-  dir.write(hostDirectory + "/REPORT.TXT", "x");
-  dir.write(hostDirectory + "/SECOND.TXT", "y");
-  ProgramResult result = run(dosDirectory + "\\*.TXT");
-  EXPECT_EQ(result.exitCode, 70) << result.output;
-  EXPECT_EQ(result.output, kHead + progress("REPORT.TXT  ") +
-                               "lx_orb: Error stop: invalid argument (command line for the command processor longer "
-                               "than 124 characters)\n");
-  EXPECT_EQ(hostNames(hostDirectory), (std::set<std::string>{"REPORT.TXT", "SECOND.TXT"}));
 }
 
 TEST_F(ArchivingRunTest, ACommandProcessorThatCannotBeStartedEndsTheRun) {

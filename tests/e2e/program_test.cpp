@@ -42,11 +42,15 @@ TEST(LxOrbProgram, ErrorStopEndsNonZeroWithOneLine) {
   EXPECT_EQ(run.output.find("LX_ORB  -"), std::string::npos);
 }
 
-TEST(LxOrbProgram, OverlongCommandLineIsRefusedClearly) {
+// DOS passes 126 characters of command line: a blank and the argument.
+TEST(LxOrbProgram, ACommandLineOfMoreThan126CharactersIsRefusedClearly) {
   testing_support::TempDir dir;
-  ProgramResult run = runIn(dir, {std::string(130, 'A')});
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_NE(run.output.find("at most 126"), std::string::npos) << run.output;
+  ProgramResult longest = runIn(dir, {std::string(125, 'A')});
+  EXPECT_EQ(longest.exitCode, 0) << longest.output;
+  EXPECT_NE(longest.output.find("Processing specified directory\n"), std::string::npos) << longest.output;
+  ProgramResult tooLong = runIn(dir, {std::string(126, 'A')});
+  EXPECT_EQ(tooLong.exitCode, 2);
+  EXPECT_EQ(tooLong.output, "lx_orb: the command line is 127 characters long; DOS passes at most 126\n");
 }
 
 TEST(LxOrbProgram, AnswersHelpAndVersionBeforeTheMachineStarts) {

@@ -136,6 +136,14 @@ TEST_F(DirectoryScanTest, AFullTableTakesNoRowBeyondItsLastAndCountsTheRest) {
   ScanDirectory(spec, table, "D", count);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(table.entriesLeftOut, 0);
+  // Exactly as many rows as entries pass, and one row fewer.
+  for (int16_t rows : {11, 10}) {
+    FileTable edge(rows);
+    spec = "C:\\*.*";
+    ScanDirectory(spec, edge, "DAN", count);
+    EXPECT_EQ(count, rows);
+    EXPECT_EQ(edge.entriesLeftOut, 11 - rows);
+  }
 }
 
 TEST_F(DirectoryScanTest, ScannedNamesStillMeanTheSameFilesAfterTheHostChanged) {

@@ -66,6 +66,22 @@ TEST_F(DirectorySearchTest, TheSearchAttributeDecidesWhatIsFound) {
   EXPECT_EQ(names(search("C:\\OUTSIDE\\*.*", kSearchAll)), Names{});
 }
 
+// A label of up to 11 characters, shown with a dot after the eighth; a longer
+// one is cut to 11. It is found by its name as shown too.
+TEST_F(DirectorySearchTest, AVolumeLabelHoldsElevenCharactersWithADotAfterTheEighth) {
+  struct Case {
+    const char* label;
+    const char* found;
+  };
+  for (const Case& c : {Case{"ABCDEFG", "ABCDEFG"}, Case{"ABCDEFGH", "ABCDEFGH"}, Case{"ABCDEFGHI", "ABCDEFGH.I"},
+                        Case{"ABCDEFGHIJK", "ABCDEFGH.IJK"}, Case{"ABCDEFGHIJKL", "ABCDEFGH.IJK"}}) {
+    SCOPED_TRACE(c.label);
+    start({{"DOS_LABEL_C", c.label}});
+    EXPECT_EQ(search("C:\\*.*", 0x08), (Found{{c.found, 0x08}}));
+    EXPECT_EQ(search(std::string("C:\\") + c.found, 0x08), (Found{{c.found, 0x08}}));
+  }
+}
+
 TEST_F(DirectorySearchTest, DosErrorCodesWithTheCarryFlag) {
   struct Case {
     const char* spec;

@@ -197,15 +197,26 @@ TEST_F(FileMaintenanceTest, DosErrorCodes) {
     EXPECT_EQ(r.ax, c.error) << std::hex << c.ax << " " << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(drive / "BAD|NAME"));
-  // A directory path deeper than DOS can make current is not made.
+  // A directory path of more than 63 characters below the root, deeper than
+  // DOS can make current, is neither made nor made current.
   std::string deep = "C:";
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 6; ++i) {
     deep += "\\ABCDEFGH";
     ASSERT_FALSE(dosCall(0x3900, deep).carry()) << deep;
   }
-  pc::Registers r = dosCall(0x3900, deep + "\\TOODEEP");
+  const std::string longest = deep + "\\ABCDE.FGH", tooLong = deep + "\\ABCDEF.GHI";  // 63 and 64 characters below the root
+  EXPECT_FALSE(dosCall(0x3900, longest).carry());
+  EXPECT_FALSE(dosCall(0x3B00, longest).carry());
+  pc::Registers r = dosCall(0x3900, tooLong);
   EXPECT_TRUE(r.carry());
   EXPECT_EQ(r.ax, 3);
+  std::filesystem::create_directory(drive / "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEF.GHI");
+  r = dosCall(0x3B00, tooLong);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 3);
+  Text current;
+  GetCurrentDirectory(current);
+  EXPECT_EQ(current, longest);
 }
 
 }  // namespace

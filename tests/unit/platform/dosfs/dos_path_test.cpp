@@ -49,9 +49,10 @@ TEST_F(DosPathTest, FullPathNormalises) {
 
 TEST_F(DosPathTest, FullPathRefusesWhatCannotBeADosPath) {
   std::string deep = "C:";
-  for (int i = 0; i < 8; ++i) deep += "\\ABCDEFGH";  // 75 characters: fits
+  for (int i = 0; i < 8; ++i) deep += "\\ABCDEFGH";  // 74 characters
   std::string full;
-  ASSERT_EQ(fs().fullPath(deep + "\\A.B", full), 0);
+  ASSERT_EQ(fs().fullPath(deep + "\\AB.C", full), 0) << "79 characters and the 0 that ends them";
+  EXPECT_EQ(full.size(), 79u);
   struct Case {
     std::string path;
     int error;
@@ -75,7 +76,7 @@ TEST_F(DosPathTest, FullPathRefusesWhatCannotBeADosPath) {
                                          {"C:\\A\x7f", dos_error::kFileNotFound},
                                          {std::string("C:\\A\0B", 6), dos_error::kFileNotFound},
                                          {"C:\\CAF\x82", dos_error::kFileNotFound},
-                                         {deep + "\\AB.TXT", dos_error::kPathNotFound},
+                                         {deep + "\\AB.CD", dos_error::kPathNotFound},  // 80
                                          {std::string(130, '\\'), dos_error::kPathNotFound}}) {
     full = "unchanged";
     EXPECT_EQ(fs().fullPath(c.path, full), c.error) << c.path;
