@@ -190,7 +190,6 @@ std::string reportText(const zip::EntryReport& report, const std::string& archiv
   std::string line = "  " + shown(report.name) + (report.replaced ? "  replaced" : "  added");
   if (!archiveShown.empty()) line += (report.replaced ? " in " : " to ") + archiveShown;
   if (!report.deflated) return line + ", stored, " + std::to_string(report.size) + " bytes";
-  if (report.storedSize == 0) return line + ", deflated, " + std::to_string(report.size) + " bytes";
   return line + ", deflated, " + std::to_string(report.size) + " -> " + std::to_string(report.storedSize) + " bytes";
 }
 
@@ -291,7 +290,8 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
       // Named for a run of one file, as lx_orb makes them.
       bool named = operands.size() == 2 && toAdd.size() == 1 && !toAdd[0].fromPattern &&
                    archiveWorthNaming(nameOf(toAdd[0].dosPath), archiveHostName, archiveThere && !reports[i].replaced);
-      lines[reportLines[i]] = {reportText(reports[i], named ? shown(archiveHostName) : ""), ConsoleStream::Output};
+      lines[reportLines[i]] = {reportText(update.reports()[i], named ? shown(archiveHostName) : ""),
+                               ConsoleStream::Output};
     }
   for (const Line& line : lines)
     if (!line.text.empty()) say(machine, line);

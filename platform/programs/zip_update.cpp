@@ -3,7 +3,6 @@
 #include "platform/common/ascii_case.h"
 
 #include <fcntl.h>
-#include <libdeflate.h>
 #include <signal.h>
 #include <unistd.h>
 #include <zip.h>
@@ -23,6 +22,10 @@ namespace {
 // The extended timestamp extra field: the modification time in UTC to the
 // second, which the DOS time of the entry cannot hold.
 constexpr zip_uint16_t kExtendedTimestamp = 0x5455;
+
+// Chunks kept from deciding the method of earlier files, at most; beyond it
+// they are made again when the archive is written.
+constexpr uint64_t kHeldBudget = 32ull << 20;
 
 std::string systemText(int error) { return std::strerror(error); }
 
@@ -53,108 +56,6 @@ bool isValidUtf8(const std::string& text) {
     i += length;
   }
   return true;
-}
-
-libdeflate_compressor* compressor() {
-  struct Free {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-  };
-  static std::unique_ptr<libdeflate_compressor, Free> shared(libdeflate_alloc_compressor(kDeflateLevel));
-  return shared.get();
-}
-
-// A file read and deflated in memory, handed to libzip as finished entry data
-// with its sizes and CRC, so libzip copies it as it is.
-struct PreparedData {
-  std::vector<char> bytes;  // deflated, or the file itself when stored
-  uint64_t size = 0;
-  uint32_t crc = 0;
-  bool deflated = false;
-  time_t mtime = 0;
-  uint64_t position = 0;
-  zip_error_t error;
-
-  PreparedData() { zip_error_init(&error); }
-  ~PreparedData() { zip_error_fini(&error); }
-
-  static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    auto& p = *static_cast<PreparedData*>(self);
-    switch (command) {
-      case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_READABLE;
-      case ZIP_SOURCE_OPEN:
-        p.position = 0;
-        return 0;
-      case ZIP_SOURCE_READ: {
-        uint64_t left = p.bytes.size() - p.position;
-        uint64_t n = length < left ? length : left;
-        std::memcpy(data, p.bytes.data() + p.position, n);
-        p.position += n;
-        return static_cast<zip_int64_t>(n);
-      }
-      case ZIP_SOURCE_CLOSE:
-      case ZIP_SOURCE_FREE:
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &p.error);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME |
-                    ZIP_STAT_ENCRYPTION_METHOD;
-        st->size = p.size;
-        st->comp_size = p.bytes.size();
-        st->crc = p.crc;
-        st->comp_method = p.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-        st->encryption_method = ZIP_EM_NONE;
-        st->mtime = p.mtime;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&p.error, data, length);
-      default:
-        zip_error_set(&p.error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-  }
-};
-
-Outcome readWhole(int fd, const struct stat& info, std::vector<char>& out) {
-  out.resize(static_cast<size_t>(info.st_size));
-  size_t done = 0;
-  for (;;) {
-    if (done == out.size()) out.resize(out.size() + 65536);  // the file grew since its status was read
-    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Outcome::failure(Problem::CannotOpen, systemText(errno));
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  out.resize(done);
-  return {};
-}
-
-Outcome prepare(int fd, const struct stat& info, PreparedData& p) {
-  std::vector<char> content;
-  if (Outcome read = readWhole(fd, info, content); !read.ok()) return read;
-  p.size = content.size();
-  p.crc = libdeflate_crc32(0, content.data(), content.size());
-  p.mtime = info.st_mtime;
-  // Deflated only when that makes it smaller: the output may take one byte
-  // less than the input, else deflate gives up and the file is stored.
-  if (content.size() > 1) {
-    p.bytes.resize(content.size() - 1);
-    libdeflate_compressor* c = compressor();
-    if (!c) return Outcome::failure(Problem::WriteFailed, "out of memory for the deflate state");
-    size_t n = libdeflate_deflate_compress(c, content.data(), content.size(), p.bytes.data(), p.bytes.size());
-    if (n > 0) {
-      p.bytes.resize(n);
-      p.bytes.shrink_to_fit();
-      p.deflated = true;
-      return {};
-    }
-  }
-  p.bytes = std::move(content);
-  return {};
 }
 
 // A file size limit ends the process with SIGXFSZ unless the signal is
@@ -199,8 +100,10 @@ struct ArchiveUpdate::State {
   bool isNew = true;
   bool changed = false;
   zip_int64_t entriesBefore = 0;  // entries of the archive as it was opened
-  uint64_t inMemoryLimit = kInMemoryLimit;
-  std::list<PreparedData> prepared;  // read by libzip when it writes
+  Chunking chunking;
+  EntryProgress progress;
+  std::list<EntrySource> sources;  // read by libzip when it writes
+  std::vector<EntryReport> reports;
 
   ~State() {
     if (archive) zip_discard(archive);
@@ -212,12 +115,16 @@ ArchiveUpdate::~ArchiveUpdate() = default;
 
 bool ArchiveUpdate::isNew() const { return state_->isNew; }
 
-void ArchiveUpdate::setInMemoryLimit(uint64_t bytes) { state_->inMemoryLimit = bytes; }
+void ArchiveUpdate::setChunking(Chunking chunking) { state_->chunking = chunking; }
+void ArchiveUpdate::setProgress(EntryProgress progress) { state_->progress = std::move(progress); }
+const std::vector<EntryReport>& ArchiveUpdate::reports() const { return state_->reports; }
 
 Outcome ArchiveUpdate::open(int directoryFd, const std::string& name) {
-  uint64_t limit = state_->inMemoryLimit;
+  Chunking chunking = state_->chunking;
+  EntryProgress progress = std::move(state_->progress);
   state_ = std::make_unique<State>();
-  state_->inMemoryLimit = limit;
+  state_->chunking = chunking;
+  state_->progress = std::move(progress);
   UniqueFd directory(::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
   if (!directory) return Outcome::failure(Problem::CannotOpen, systemText(errno));
 
@@ -294,38 +201,36 @@ Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::strin
   report = EntryReport{};
   report.name = entryName;
 
-  zip_source_t* source = nullptr;
+  UniqueFd copy(::fcntl(fileFd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+  // Only the file being added keeps workers; what earlier files kept of their
+  // data beyond the budget is made again when the archive is written.
+  for (EntrySource& earlier : s.sources) earlier.pause();
+  uint64_t held = 0;
+  for (auto earlier = s.sources.rbegin(); earlier != s.sources.rend(); ++earlier) {
+    held += earlier->heldBytes();
+    if (held > kHeldBudget) earlier->release();
+  }
+  EntrySource& data = s.sources.emplace_back(std::move(copy), static_cast<uint64_t>(info.st_size), info.st_mtime,
+                                             s.chunking);
+  ProgressCallback progress;
+  if (s.progress) progress = [&s, entryName](uint64_t done, uint64_t size) { s.progress(entryName, done, size); };
+  if (!data.prepare(progress)) {
+    Outcome out = Outcome::failure(data.outOfMemory() ? Problem::WriteFailed : Problem::CannotOpen, data.failure());
+    s.sources.pop_back();
+    return out;
+  }
+  report.size = data.size();
+  report.deflated = data.deflated();
+  report.storedSize = data.dataSize();
+
   zip_error_t error;
   zip_error_init(&error);
-  bool inMemory = static_cast<uint64_t>(info.st_size) <= s.inMemoryLimit;
-  if (inMemory) {
-    PreparedData& p = s.prepared.emplace_back();
-    if (Outcome prepared = prepare(fileFd, info, p); !prepared.ok()) {
-      s.prepared.pop_back();
-      zip_error_fini(&error);
-      return prepared;
-    }
-    report.size = p.size;
-    report.deflated = p.deflated;
-    report.storedSize = p.bytes.size();
-    source = zip_source_function_create(PreparedData::callback, &p, &error);
-  } else {
-    // Read by libzip while it writes, deflated by it at the same level.
-    int copy = ::fcntl(fileFd, F_DUPFD_CLOEXEC, 0);
-    FILE* stream = copy < 0 ? nullptr : ::fdopen(copy, "rb");
-    if (!stream) {
-      if (copy >= 0) ::close(copy);
-      zip_error_fini(&error);
-      return Outcome::failure(Problem::CannotOpen, systemText(errno));
-    }
-    source = zip_source_filep_create(stream, 0, -1, &error);
-    if (!source) std::fclose(stream);
-    report.size = static_cast<uint64_t>(info.st_size);
-    report.deflated = true;
-  }
+  zip_source_t* source = data.makeSource(&error);
   if (!source) {
     Outcome out = fromZipError(&error, Problem::WriteFailed);
     zip_error_fini(&error);
+    s.sources.pop_back();
     return out;
   }
   zip_error_fini(&error);
@@ -337,8 +242,10 @@ Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::strin
     zip_uint64_t at = static_cast<zip_uint64_t>(index);
     if (zip_file_replace(s.archive, at, source, 0) != 0) {
       zip_source_free(source);
+      s.sources.pop_back();
       return fromArchiveError(s.archive, Problem::WriteFailed);
     }
+    s.reports.push_back(report);
     // Nothing of the old entry stays that could describe the new data: its
     // extra fields go, and a name that differed in case becomes the file's.
     zip_file_extra_field_delete(s.archive, at, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
@@ -350,13 +257,15 @@ Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::strin
     index = zip_file_add(s.archive, entryName.c_str(), source, encoding);
     if (index < 0) {
       zip_source_free(source);
+      s.sources.pop_back();
       return fromArchiveError(s.archive, Problem::WriteFailed);
     }
+    s.reports.push_back(report);
   }
   s.changed = true;
 
   zip_uint64_t at = static_cast<zip_uint64_t>(index);
-  bool stored = inMemory && !report.deflated;
+  bool stored = !report.deflated;
   int failed = zip_set_file_compression(s.archive, at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                         stored ? 0 : static_cast<zip_uint32_t>(kDeflateLevel));
   failed |= zip_file_set_mtime(s.archive, at, info.st_mtime, 0);
@@ -378,14 +287,26 @@ Outcome ArchiveUpdate::commit() {
   if (!s.archive) return Outcome::failure(Problem::WriteFailed, "the archive is not open");
   if (!s.changed) return {};
   FileSizeSignalIgnored fileSizeLimit;
+  auto report = s.reports.begin();
+  for (EntrySource& data : s.sources) {
+    if (s.progress)
+      data.setProgress([&s, name = (report++)->name](uint64_t done, uint64_t size) { s.progress(name, done, size); });
+  }
   if (zip_close(s.archive) != 0) {
     Outcome out = fromArchiveError(s.archive, Problem::WriteFailed);
+    // A file that could not be read, or memory that ran out, says more than libzip.
+    for (const EntrySource& data : s.sources)
+      if (!data.failure().empty())
+        out = Outcome::failure(data.outOfMemory() ? Problem::WriteFailed : Problem::CannotOpen, data.failure());
     zip_discard(s.archive);
     s.archive = nullptr;
     return out;
   }
   s.archive = nullptr;
   s.changed = false;
+  report = s.reports.begin();
+  for (const EntrySource& data : s.sources) (report++)->storedSize = data.dataSize();
+  s.sources.clear();
   return {};
 }
 

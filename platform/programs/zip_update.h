@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/host/unique_fd.h"
+#include "platform/programs/zip_entry_source.h"
 
 namespace pc::zip {
 
@@ -34,13 +36,6 @@ struct Outcome {
   static Outcome failure(Problem problem, std::string detail) { return {problem, std::move(detail)}; }
 };
 
-// Files up to this size are read whole and deflated in memory by libdeflate;
-// larger ones are streamed through libzip's own deflate.
-constexpr uint64_t kInMemoryLimit = 64ull << 20;
-
-// The deflate level of every entry.
-constexpr int kDeflateLevel = 6;
-
 // Opens the host entry `name` of a directory for reading, without following a
 // symbolic link and without blocking on a special file. Anything but a regular
 // file is refused (CannotOpen); a missing entry gives CannotOpen with
@@ -54,8 +49,11 @@ struct EntryReport {
   bool replaced = false;     // an entry of that name was there before
   bool deflated = false;     // false: stored, deflate did not make it smaller
   uint64_t size = 0;         // bytes of the file
-  uint64_t storedSize = 0;   // bytes in the archive; 0 when libzip deflates it while writing
+  uint64_t storedSize = 0;   // bytes of its data in the archive, known once the archive is written
 };
+
+// While a file is read and deflated: its entry name, the bytes done and its size.
+using EntryProgress = std::function<void(const std::string& entryName, uint64_t done, uint64_t size)>;
 
 class ArchiveUpdate {
  public:
@@ -69,8 +67,9 @@ class ArchiveUpdate {
   Outcome open(int directoryFd, const std::string& name);
   bool isNew() const;
 
-  // The largest file deflated in memory (kInMemoryLimit unless changed).
-  void setInMemoryLimit(uint64_t bytes);
+  // The chunk size and threads of the deflating (deflateThreads() unless set).
+  void setChunking(Chunking chunking);
+  void setProgress(EntryProgress progress);
 
   // Puts the regular file open at `fileFd` (`info` its status) into the
   // archive as `entryName` (host bytes; UTF-8 flag where not ASCII), with its
@@ -79,8 +78,13 @@ class ArchiveUpdate {
   Outcome add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report);
 
   // Writes the archive. On failure everything is as it was before open.
-  // Without anything added, nothing is written.
+  // Without anything added, nothing is written. The data of a large file is
+  // deflated now, as it is written.
   Outcome commit();
+
+  // The reports of the files added, in order, with their stored sizes once
+  // commit() has written them.
+  const std::vector<EntryReport>& reports() const;
 
  private:
   struct State;

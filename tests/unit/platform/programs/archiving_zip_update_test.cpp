@@ -55,10 +55,10 @@ class ZipUpdateTest : public ::testing::Test {
   };
 
   // Adds the host files `names` of the directory to `archive` and commits.
-  Run update(const std::string& archive, const std::vector<std::string>& names, uint64_t inMemoryLimit = pc::zip::kInMemoryLimit) {
+  Run update(const std::string& archive, const std::vector<std::string>& names, pc::zip::Chunking chunking = {}) {
     Run run;
     ArchiveUpdate update;
-    update.setInMemoryLimit(inMemoryLimit);
+    update.setChunking(chunking);
     pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
     run.opened = update.open(directory.get(), archive);
     if (!run.opened.ok()) return run;
@@ -70,9 +70,9 @@ class ZipUpdateTest : public ::testing::Test {
       EntryReport report;
       run.added = update.add(file.get(), info, name, report);
       if (!run.added.ok()) return run;
-      run.reports.push_back(report);
     }
     run.committed = update.commit();
+    run.reports = update.reports();
     return run;
   }
 
@@ -102,10 +102,12 @@ TEST_F(ZipUpdateTest, NewArchiveHoldsEachFileUnderItsHostNameWithItsTime) {
   std::vector<std::string> names;
   for (const File& f : files) names.push_back(f.name);
 
-  for (uint64_t limit : {pc::zip::kInMemoryLimit, uint64_t{0}}) {  // deflated in memory, and streamed
-    SCOPED_TRACE(limit);
+  // One chunk a file; small chunks on one thread and on several (streamed
+  // past the first chunks).
+  for (pc::zip::Chunking chunking : {pc::zip::Chunking{}, pc::zip::Chunking{1024, 1}, pc::zip::Chunking{1024, 4}}) {
+    SCOPED_TRACE(testing::Message() << chunking.chunkSize << " bytes a chunk, " << chunking.threads << " threads");
     std::filesystem::remove(dir / "out.zip");
-    Run run = update("out.zip", names, limit);
+    Run run = update("out.zip", names, chunking);
     ASSERT_TRUE(run.opened.ok()) << run.opened.detail;
     ASSERT_TRUE(run.added.ok()) << run.added.detail;
     ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
@@ -119,12 +121,10 @@ TEST_F(ZipUpdateTest, NewArchiveHoldsEachFileUnderItsHostNameWithItsTime) {
       SCOPED_TRACE(files[i].name);
       EXPECT_EQ(entries[i].name, files[i].name);
       EXPECT_EQ(entries[i].content, files[i].content);
-      if (limit > 0) {
-        EXPECT_EQ(entries[i].method, files[i].deflated ? 8 : 0);
-        EXPECT_EQ(run.reports[i].deflated, files[i].deflated);
-        EXPECT_EQ(entries[i].compressedSize, run.reports[i].storedSize) << "libzip copies the deflated data as it is";
-        EXPECT_FALSE(run.reports[i].replaced);
-      }
+      EXPECT_EQ(entries[i].method, files[i].deflated ? 8 : 0);
+      EXPECT_EQ(run.reports[i].deflated, files[i].deflated);
+      EXPECT_EQ(entries[i].compressedSize, run.reports[i].storedSize) << "libzip copies the deflated data as it is";
+      EXPECT_FALSE(run.reports[i].replaced);
       bool ascii = std::all_of(files[i].name.begin(), files[i].name.end(), [](char c) { return (c & 0x80) == 0; });
       EXPECT_EQ((entries[i].flags & 0x800) != 0, !ascii) << "the UTF-8 flag";
       EXPECT_EQ(entries[i].dateTime, (std::array<int, 6>{2021, 3, 4, 5, 6, 8}));
@@ -304,14 +304,14 @@ TEST_F(ZipUpdateTest, AFullDiskLeavesTheOldArchiveWhole) {
   ASSERT_TRUE(update("archive.zip", {"small.txt"}).committed.ok());
   const std::string before = TempDir::read(dir / "archive.zip");
 
-  for (uint64_t limit : {pc::zip::kInMemoryLimit, uint64_t{0}}) {
-    SCOPED_TRACE(limit);
+  for (pc::zip::Chunking chunking : {pc::zip::Chunking{}, pc::zip::Chunking{65536, 4}}) {
+    SCOPED_TRACE(chunking.chunkSize);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       struct rlimit small = {256 * 1024, 256 * 1024};
       ::setrlimit(RLIMIT_FSIZE, &small);
-      Run run = update("archive.zip", {"big.bin"}, limit);
+      Run run = update("archive.zip", {"big.bin"}, chunking);
       ::_exit(static_cast<int>(run.committed.problem));
     }
     int status = 0;
@@ -321,6 +321,132 @@ TEST_F(ZipUpdateTest, AFullDiskLeavesTheOldArchiveWhole) {
     EXPECT_EQ(TempDir::read(dir / "archive.zip"), before);
     EXPECT_EQ(directoryNames(), (std::set<std::string>{"archive.zip", "big.bin", "small.txt"}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Chunks of 1 KiB stand for the real 1 MiB ones, so each edge takes a few
+// bytes; each file is written on one thread and on several.
+TEST_F(ZipUpdateTest, EveryChunkingEdgeReadsBackWithBothReaders) {
+  constexpr size_t kChunk = 1024;
+  struct Case {
+    std::string name, content;
+    bool deflated;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", false},
+      {"one-byte", "x", false},
+      {"one-chunk", plainText(kChunk), true},
+      {"one-chunk-and-a-byte", plainText(kChunk + 1), true},
+      {"stored-chunk-between", plainText(3 * kChunk) + randomBytes(kChunk, 2) + plainText(2 * kChunk + 17), true},
+      {"noise", randomBytes(5 * kChunk + 3, 3), false},  // no chunk shrinks: the entry is stored
+      // Decided on its first chunks, the rest deflated while the archive is written.
+      {"long-text", plainText(40 * kChunk + 5), true},
+      {"noise-then-text", randomBytes(3 * kChunk, 4) + plainText(30 * kChunk), true},
+  };
+  for (const Case& c : cases) dir.write(c.name, c.content);
+  std::vector<std::string> names;
+  for (const Case& c : cases) names.push_back(c.name);
+
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::filesystem::remove(dir / "edges.zip");
+    Run run = update("edges.zip", names, {kChunk, threads});
+    ASSERT_TRUE(run.added.ok()) << run.added.detail;
+    ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+    std::string output;
+    EXPECT_TRUE(testing_support::unzipTests(dir / "edges.zip", &output)) << output;
+    std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "edges.zip", &output);
+    ASSERT_EQ(entries.size(), cases.size()) << output;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      EXPECT_EQ(entries[i].content, cases[i].content);
+      EXPECT_EQ(entries[i].method, cases[i].deflated ? 8 : 0);
+      EXPECT_EQ(entries[i].flags & 0x6, 0) << "deflated at the normal setting";
+      EXPECT_EQ(entries[i].compressedSize, run.reports[i].storedSize);
+      if (cases[i].deflated) {
+        EXPECT_LT(run.reports[i].storedSize, cases[i].content.size());
+      }
+    }
+  }
+}
+
+// A file whose first chunks do not shrink is stored whole, though a later
+// part would: the method is chosen before the rest is read.
+TEST_F(ZipUpdateTest, AFileWhoseFirstChunksDoNotShrinkIsStored) {
+  constexpr size_t kChunk = 1024;
+  const std::string content = randomBytes(pc::zip::kLookAheadChunks * kChunk, 5) + plainText(20 * kChunk);
+  dir.write("mixed", content);
+  Run run = update("mixed.zip", {"mixed"}, {kChunk, 2});
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "mixed.zip");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].method, 0);
+  EXPECT_EQ(entries[0].content, content);
+}
+
+// An entry that Info-ZIP deflated at its maximum setting (Defl:X) is
+// replaced by one deflated at the normal one, as a new entry is.
+TEST_F(ZipUpdateTest, AReplacedEntryIsDeflatedAtTheNormalSetting) {
+  dir.write("report.txt", plainText(50000));
+  ASSERT_EQ(testing_support::runShell("cd " + testing_support::shellQuote(dir.path().string()) +
+                                      " && zip -q -9 old.zip report.txt").exitCode, 0);
+  ASSERT_NE(readWithPython(dir / "old.zip").at(0).flags & 0x6, 0) << "zip -9 sets the maximum compression bits";
+  dir.write("report.txt", plainText(60000));
+  Run run = update("old.zip", {"report.txt"});
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  ASSERT_TRUE(run.reports.at(0).replaced);
+  std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "old.zip");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].method, 8);
+  EXPECT_EQ(entries[0].flags & 0x6, 0);
+  EXPECT_EQ(entries[0].content, plainText(60000));
+  testing_support::CommandResult listing = testing_support::runShell("unzip -v " + testing_support::shellQuote((dir / "old.zip").string()));
+  EXPECT_NE(listing.output.find("Defl:N"), std::string::npos) << listing.output;
+}
+
+// Past 4 GiB the entry needs ZIP64 sizes. The file is sparse (4 GiB of
+// holes and some text), so it takes no disk space and deflates fast.
+TEST_F(ZipUpdateTest, AFileAbove4GiBGetsZip64Sizes) {
+  constexpr uint64_t k4GiB = 4ull << 30;
+  const std::string tail = plainText(5000);
+  {
+    pc::UniqueFd file(::open((dir / "huge.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(::pwrite(file.get(), tail.data(), tail.size(), static_cast<off_t>(k4GiB)),
+              static_cast<ssize_t>(tail.size()));
+  }
+  Run run = update("huge.zip", {"huge.bin"});
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  EXPECT_TRUE(run.reports.at(0).deflated);
+  // unzip lists its sizes (testing it would take as long again as Python's
+  // read); Python reads it through, checking the CRC at the end, without holding it.
+  const char* check = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    info = archive.infolist()[0]
+    total, last = 0, b""
+    with archive.open(info) as data:
+        while True:
+            piece = data.read(1 << 24)
+            if not piece:
+                break
+            total += len(piece)
+            last = (last + piece)[-5000:]
+    print(info.file_size, info.compress_type, total, last == open(sys.argv[2], "rb").read())
+)";
+  dir.write("tail.txt", tail);
+  testing_support::CommandResult python = testing_support::runShell(
+      "python3 -c " + testing_support::shellQuote(check) + " " + testing_support::shellQuote((dir / "huge.zip").string()) +
+      " " + testing_support::shellQuote((dir / "tail.txt").string()));
+  const std::string size = std::to_string(k4GiB + tail.size());
+  EXPECT_EQ(python.output, size + " 8 " + size + " True\n");
+  testing_support::CommandResult listing =
+      testing_support::runShell("unzip -v " + testing_support::shellQuote((dir / "huge.zip").string()));
+  EXPECT_EQ(listing.exitCode, 0) << listing.output;
+  EXPECT_NE(listing.output.find(size + "  Defl:N"), std::string::npos) << listing.output;
 }
 
 }  // namespace

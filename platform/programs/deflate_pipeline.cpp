@@ -1,0 +1,188 @@
+#include "platform/programs/deflate_pipeline.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace pc::zip {
+
+namespace {
+
+// Enough for libdeflate, zlib's inflate and the scan's scratch buffer.
+constexpr size_t kWorkerStack = 512 << 10;
+// Chunks each worker may have claimed beyond those handed out, and the few
+// more that keep every worker busy while the reader takes one.
+constexpr uint64_t kSpareChunks = 2;
+// What the workers of one file may take: their input, their scratch buffer
+// and their compressor (about 650 KiB at level 6), so that a run stays well
+// under 64 MiB however many processors there are.
+constexpr uint64_t kWorkersMemory = 48ull << 20;
+constexpr uint64_t kCompressorMemory = 700ull << 10;
+uint64_t workerMemory(size_t chunkSize) { return 2 * static_cast<uint64_t>(chunkSize) + kCompressorMemory; }
+
+}  // namespace
+
+unsigned deflateThreads() {
+  if (const char* text = std::getenv("LX_ORB_THREADS")) {
+    char* end = nullptr;
+    long wanted = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && wanted >= 1 && wanted <= 256) return static_cast<unsigned>(wanted);
+  }
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+struct DeflatePipeline::Worker {
+  DeflatePipeline* pipeline = nullptr;
+  pthread_t thread{};
+  Tools tools;
+};
+
+namespace {
+
+// The compressor of the thread that asks for chunks when no worker runs,
+// kept from file to file.
+libdeflate_compressor* ownCompressor() {
+  thread_local Compressor kept = makeCompressor();
+  if (!kept) kept = makeCompressor();
+  return kept.get();
+}
+
+}  // namespace
+
+DeflatePipeline::DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, unsigned threads, size_t chunkSize)
+    : fd_(fd), size_(size), chunkSize_(chunkSize), chunkCount_(size == 0 ? 1 : (size + chunkSize - 1) / chunkSize),
+      nextToGive_(firstChunk), nextToClaim_(firstChunk) {
+  uint64_t left = chunkCount_ > firstChunk ? chunkCount_ - firstChunk : 0;
+  uint64_t wanted = std::min<uint64_t>({threads, left, kWorkersMemory / workerMemory(chunkSize)});
+  if (wanted < 2) return;
+  // Each worker gets its resources before it starts; when memory or threads
+  // run short, the ones that started do the work.
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return;
+  ::pthread_attr_setstacksize(&attributes, kWorkerStack);
+  for (uint64_t i = 0; i < wanted; ++i) {
+    Worker* worker = new (std::nothrow) Worker;
+    if (!worker) break;
+    worker->pipeline = this;
+    worker->tools.compressor = makeCompressor();
+    worker->tools.input = ChunkBuffer(chunkSize_);
+    if (!worker->tools.compressor || !worker->tools.input.valid() ||
+        ::pthread_create(&worker->thread, &attributes, run, worker) != 0) {
+      delete worker;
+      break;
+    }
+    workers_.push_back(worker);
+  }
+  ::pthread_attr_destroy(&attributes);
+  std::lock_guard<std::mutex> lock(mutex_);
+  window_ = workers_.size() + kSpareChunks;
+  changed_.notify_all();
+}
+
+DeflatePipeline::~DeflatePipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (Worker* worker : workers_) {
+    ::pthread_join(worker->thread, nullptr);
+    delete worker;
+  }
+}
+
+void* DeflatePipeline::run(void* worker) {
+  auto* w = static_cast<Worker*>(worker);
+  w->pipeline->work(*w);
+  return nullptr;
+}
+
+void DeflatePipeline::work(Worker& worker) {
+  for (;;) {
+    uint64_t index;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] {
+        return stopping_ || nextToClaim_ >= chunkCount_ || nextToClaim_ < nextToGive_ + window_;
+      });
+      if (stopping_ || nextToClaim_ >= chunkCount_) return;
+      index = nextToClaim_++;
+    }
+    Result result;
+    produce(index, worker.tools.compressor.get(), worker.tools.input.data(), result);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.emplace(index, std::move(result));
+    }
+    changed_.notify_all();
+  }
+}
+
+void DeflatePipeline::produce(uint64_t index, libdeflate_compressor* compressor, char* input, Result& result) const {
+  uint64_t offset = index * chunkSize_;
+  size_t length = static_cast<size_t>(std::min<uint64_t>(chunkSize_, size_ - offset));
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd_, input + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.failure = std::strerror(errno);
+      return;
+    }
+    if (n == 0) {
+      result.failure = "the file got shorter while it was read";
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+  bool last = index + 1 == chunkCount_;
+  if (deflateChunk(compressor, input, length, last, result.chunk)) return;
+  result.failure = "out of memory";
+  result.outOfMemory = true;
+}
+
+bool DeflatePipeline::next(DeflatedChunk& out) {
+  if (!failure_.empty() || nextToGive_ >= chunkCount_) return false;
+  Result result;
+  if (workers_.empty()) {
+    // Only as large as the chunks still to come: a small file takes little.
+    if (!ownInput_.valid() || ownInput_.capacity() == 0)
+      ownInput_ = ChunkBuffer(static_cast<size_t>(std::min<uint64_t>(chunkSize_, size_ - nextToGive_ * chunkSize_)));
+    libdeflate_compressor* compressor = ownCompressor();
+    if (!compressor || !ownInput_.valid()) {
+      ownInput_ = ChunkBuffer();
+      failure_ = "out of memory";
+      outOfMemory_ = true;
+      return false;
+    }
+    produce(nextToGive_, compressor, ownInput_.data(), result);
+  } else {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return done_.count(nextToGive_) > 0; });
+    auto found = done_.find(nextToGive_);
+    result = std::move(found->second);
+    done_.erase(found);
+    ++nextToGive_;
+  }
+  if (workers_.empty()) ++nextToGive_;
+  else changed_.notify_all();
+  if (!result.failure.empty()) {
+    failure_ = result.failure;
+    outOfMemory_ = result.outOfMemory;
+    return false;
+  }
+  out = std::move(result.chunk);
+  return true;
+}
+
+}  // namespace pc::zip

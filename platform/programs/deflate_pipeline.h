@@ -1,0 +1,82 @@
+#pragma once
+// A file's chunks read and deflated on worker threads and handed out in
+// order (see deflate_chunks.h), with no more than a few chunks per worker in
+// memory at once, whatever the file's size.
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/programs/deflate_chunks.h"
+
+namespace pc::zip {
+
+// The threads that deflate one file: LX_ORB_THREADS when it holds a number
+// from 1 to 256, else one per processor this process may run on.
+unsigned deflateThreads();
+
+class DeflatePipeline {
+ public:
+  // Chunks `firstChunk` onwards of the `size` bytes of the regular file open
+  // at `fd` (read with pread: the file offset is not used), on up to
+  // `threads` threads. Fewer start when memory is short; with one, the
+  // chunks are deflated by the thread that asks for them.
+  DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, unsigned threads, size_t chunkSize = kChunkSize);
+  ~DeflatePipeline();  // stops the workers; chunks not handed out are dropped
+  DeflatePipeline(const DeflatePipeline&) = delete;
+  DeflatePipeline& operator=(const DeflatePipeline&) = delete;
+
+  // The next chunk into `out`: false after the last one, or on a failure
+  // (failure() says which).
+  bool next(DeflatedChunk& out);
+
+  // Empty unless reading or deflating failed; outOfMemory() tells a lack of memory.
+  const std::string& failure() const { return failure_; }
+  bool outOfMemory() const { return outOfMemory_; }
+
+  unsigned workers() const { return static_cast<unsigned>(workers_.size()); }
+  uint64_t chunkCount() const { return chunkCount_; }
+
+ private:
+  struct Worker;
+  struct Result {
+    DeflatedChunk chunk;
+    std::string failure;
+    bool outOfMemory = false;
+  };
+
+  static void* run(void* worker);
+  void work(Worker& worker);
+  // Reads and deflates chunk `index` with the given resources into `result`.
+  void produce(uint64_t index, libdeflate_compressor* compressor, char* input, Result& result) const;
+
+  int fd_;
+  uint64_t size_;
+  size_t chunkSize_;
+  uint64_t chunkCount_;
+  uint64_t nextToGive_;
+  uint64_t nextToClaim_;
+  uint64_t window_ = 0;  // chunks claimed but not yet handed out, at most
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<uint64_t, Result> done_;
+  bool stopping_ = false;
+  std::vector<Worker*> workers_;
+
+  // A worker's input buffer and compressor. With no worker, the asking
+  // thread reads into own_ and deflates with a compressor it keeps.
+  struct Tools {
+    Compressor compressor;
+    ChunkBuffer input;
+  };
+  ChunkBuffer ownInput_;
+
+  std::string failure_;
+  bool outOfMemory_ = false;
+};
+
+}  // namespace pc::zip
