@@ -1,5 +1,6 @@
 #include "platform/backends/stream_backend.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,8 @@ std::string ansiColour(uint8_t attribute) {
 }
 
 StreamBackend::StreamBackend(int outputFd, int errorFd)
-    : outputFd_(outputFd), errorFd_(errorFd), colour_(::isatty(outputFd) == 1 && std::getenv("NO_COLOR") == nullptr) {}
+    : outputFd_(outputFd), errorFd_(errorFd), terminal_(::isatty(outputFd) == 1),
+      colour_(terminal_ && std::getenv("NO_COLOR") == nullptr) {}
 
 StreamBackend::~StreamBackend() { stop(); }
 
@@ -71,6 +73,7 @@ void StreamBackend::consoleText(std::string_view cp437, uint8_t attribute, Conso
   }
   setAttribute(attribute);
   pending_ += cp437::toUtf8(cp437);
+  if (!cp437.empty()) atLineStart_ = false;
 }
 
 void StreamBackend::consoleLineEnd(ConsoleStream stream) {
@@ -86,6 +89,20 @@ void StreamBackend::consoleLineEnd(ConsoleStream stream) {
     currentAttribute_ = 0x07;
   }
   pending_ += '\n';
+  atLineStart_ = true;
+  writePending();
+}
+
+// Drawn over the line the cursor is on, cut to the terminal's width so that
+// it never wraps, and erased again with nothing left of it.
+void StreamBackend::progressLine(std::string_view cp437) {
+  if (!terminal_ || !atLineStart_) return;
+  if (colour_ && currentAttribute_ != 0x07) setAttribute(0x07);
+  struct winsize size {};
+  size_t columns = ::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  pending_ += '\r';
+  pending_ += cp437::toUtf8(cp437.substr(0, columns - 1));
+  pending_ += "\x1b[K";
   writePending();
 }
 

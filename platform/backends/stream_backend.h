@@ -23,6 +23,7 @@ class StreamBackend : public Backend {
   void stop() override;
   void consoleText(std::string_view cp437, uint8_t attribute, ConsoleStream stream) override;
   void consoleLineEnd(ConsoleStream stream) override;
+  void progressLine(std::string_view cp437) override;
   void flush(Machine& machine) override;
   void pollInput(Machine& machine) override;
   void idle(Machine& machine) override;
@@ -34,8 +35,10 @@ class StreamBackend : public Backend {
 
   int outputFd_;
   int errorFd_;
+  bool terminal_;
   bool colour_;
   int currentAttribute_ = 0x07;
+  bool atLineStart_ = true;  // no text after the last line end: a progress line may take the line
   std::string pending_;
   TerminalKeys keys_;
 };

@@ -30,6 +30,10 @@ class Backend {
   // standard output, or standard error for the error messages (DOS handle 2).
   virtual void consoleText(std::string_view /*cp437*/, uint8_t /*attribute*/, ConsoleStream) {}
   virtual void consoleLineEnd(ConsoleStream) {}
+  // A line that shows how far a long task has come, in place of the one shown
+  // before; an empty one takes it away. Only a terminal shows it, and the
+  // console's text does not hold it.
+  virtual void progressLine(std::string_view /*cp437*/) {}
 
   // The program waits (a key poll, a clock read): make what it showed visible.
   virtual void flush(Machine&) {}

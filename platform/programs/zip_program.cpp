@@ -16,6 +16,7 @@
 #include "platform/dosfs/dos_names.h"
 #include "platform/board/machine.h"
 #include "platform/common/registers.h"
+#include "platform/programs/zip_progress_line.h"
 #include "platform/programs/zip_update.h"
 
 namespace pc {
@@ -250,6 +251,10 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
   }
 
   zip::ArchiveUpdate update;
+  ZipProgressLine progress(machine.backend());
+  update.setProgress([&progress](const std::string& entryName, uint64_t done, uint64_t size) {
+    progress.update(shown(entryName), done, size);
+  });
   zip::Outcome archiveOpened = update.open(archive.directory.get(), archiveHostName);
   if (!archiveOpened.ok()) {
     for (const Line& line : lines) say(machine, line);
@@ -285,6 +290,7 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
   }
 
   zip::Outcome written = update.commit();
+  progress.clear();
   if (written.ok())
     for (size_t i = 0; i < reports.size(); ++i) {
       // Named for a run of one file, as lx_orb makes them.

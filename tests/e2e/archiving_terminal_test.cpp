@@ -1,6 +1,7 @@
 // The archiving run in a real terminal: Esc, sent by tmux while files are
 // being archived, stops the run between two files, and the terminal is in its
-// normal mode afterwards.
+// normal mode afterwards; a large file shows its progress, which a pipe never
+// gets.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "program_run.h"
 #include "temp_dir.h"
 #include "test_texts.h"
 #include "tmux_pane.h"
@@ -103,6 +105,52 @@ TEST(ArchivingTerminalTest, EscTypedDuringALargeFileStopsTheRunBeforeTheNextFile
   EXPECT_NE(shown.find(" 83886080 bytes\n\nUser Aborted Process\n\n 1 files processed\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Processing file B.DAT"), std::string::npos) << shown;
   EXPECT_FALSE(std::filesystem::exists(dir / "B.ZIP"));
+}
+
+// A large file, deflated on one thread so that it takes a while.
+void writeLargeFile(const TempDir& dir) { dir.write("LARGE.TXT", testing_support::plainText(48'000'000)); }
+
+bool showsProgress(const std::string& captured) {
+  std::istringstream rows(captured);
+  for (std::string row; std::getline(rows, row);)
+    if (row.rfind("  LARGE.TXT  ", 0) == 0 && row.find('%') != std::string::npos) return true;
+  return false;
+}
+
+TEST(ArchivingTerminalTest, ALargeFileShowsItsProgressUntilItsResultLineTakesItsPlace) {
+  if (!TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  writeLargeFile(dir);
+  const std::string result = (dir / "result").string();
+  std::ofstream(dir / "run.sh") << "cd '" << dir.path().string() << "'\n"
+                                << "LX_ORB_THREADS=1 '" LXORB_BINARY_DIR "/lx_orb' LARGE.TXT\n"
+                                << "echo \"exit=$?\" > '" << result << "'\n"
+                                << "exec sleep 60\n";
+  TmuxPane pane({"sh", (dir / "run.sh").string()}, dir.path(), 100, 40);
+  std::string shown;
+  EXPECT_TRUE(pane.waitFor(showsProgress, shown, 60s)) << shown;
+  ASSERT_TRUE(waitForFile(result)) << pane.capture();
+
+  shown = pane.capture();
+  EXPECT_FALSE(showsProgress(shown)) << shown;
+  EXPECT_NE(shown.find("Processing file LARGE.TXT    (Hit ESC to abort)\n  LARGE.TXT  added, deflated, 48000000 -> "),
+            std::string::npos)
+      << shown;
+}
+
+TEST(ArchivingTerminalTest, APipeGetsNoProgress) {
+  TempDir dir;
+  writeLargeFile(dir);
+  testing_support::ProgramOptions options;
+  options.directory = dir.path();
+  options.arguments = {"LARGE.TXT"};
+  options.environment["LX_ORB_THREADS"] = "1";
+  testing_support::ProgramResult run = testing_support::runLxOrb(options);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('%'), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("(Hit ESC to abort) \n  LARGE.TXT  added, deflated, 48000000 -> "), std::string::npos)
+      << run.output;
 }
 
 }  // namespace
