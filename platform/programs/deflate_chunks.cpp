@@ -1,6 +1,7 @@
 #include "platform/programs/deflate_chunks.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -115,6 +116,14 @@ ChunkBuffer& ChunkBuffer::operator=(ChunkBuffer&& other) noexcept {
   return *this;
 }
 
+void ChunkBuffer::shrinkToSize() {
+  if (!mapped_ || !data_) return;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  size_t kept = (std::max<size_t>(size_, 1) + page - 1) / page * page;
+  if (kept >= capacity_) return;
+  if (::munmap(data_ + kept, capacity_ - kept) == 0) capacity_ = kept;
+}
+
 void ChunkBuffer::free() {
   if (data_) {
     if (mapped_)
@@ -163,6 +172,7 @@ bool deflateChunk(libdeflate_compressor* compressor, const char* data, size_t si
   }
   if (out.stored) n = writeStored(buffer, data, size, last);
   out.bytes.setSize(n);
+  out.bytes.shrinkToSize();
   return true;
 }
 

@@ -37,6 +37,8 @@ class ChunkBuffer {
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }
   void setSize(size_t size) { size_ = size; }  // at most capacity()
+  // Gives back the pages past size() (a buffer from the heap stays as it is).
+  void shrinkToSize();
 
  private:
   void free();

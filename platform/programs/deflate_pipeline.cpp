@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,9 +68,24 @@ DeflatePipeline::DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, uns
   if (wanted < 2) return;
   // Each worker gets its resources before it starts; when memory or threads
   // run short, the ones that started do the work.
+  try {
+    slots_.resize(wanted + kSpareChunks);
+    filled_.resize(wanted + kSpareChunks);
+    workers_.reserve(wanted);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) return;
   ::pthread_attr_setstacksize(&attributes, kWorkerStack);
+  // The workers start with every signal blocked but a worker's own faults,
+  // so that a signal that ends the program is handled by the thread that
+  // holds signals back while it makes a temporary file, never by a worker
+  // meanwhile.
+  sigset_t blocked, previous;
+  sigfillset(&blocked);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
+  ::pthread_sigmask(SIG_SETMASK, &blocked, &previous);
   for (uint64_t i = 0; i < wanted; ++i) {
     Worker* worker = new (std::nothrow) Worker;
     if (!worker) break;
@@ -83,9 +99,10 @@ DeflatePipeline::DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, uns
     }
     workers_.push_back(worker);
   }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::pthread_attr_destroy(&attributes);
   std::lock_guard<std::mutex> lock(mutex_);
-  window_ = workers_.size() + kSpareChunks;
+  window_ = workers_.empty() ? 0 : slots_.size();
   changed_.notify_all();
 }
 
@@ -122,7 +139,8 @@ void DeflatePipeline::work(Worker& worker) {
     produce(index, worker.tools.compressor.get(), worker.tools.input.data(), result);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      done_.emplace(index, std::move(result));
+      slots_[index % window_] = std::move(result);
+      filled_[index % window_] = true;
     }
     changed_.notify_all();
   }
@@ -136,19 +154,17 @@ void DeflatePipeline::produce(uint64_t index, libdeflate_compressor* compressor,
     ssize_t n = ::pread(fd_, input + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      result.failure = std::strerror(errno);
+      result.readError = errno;
       return;
     }
     if (n == 0) {
-      result.failure = "the file got shorter while it was read";
+      result.shrank = true;
       return;
     }
     done += static_cast<size_t>(n);
   }
   bool last = index + 1 == chunkCount_;
-  if (deflateChunk(compressor, input, length, last, result.chunk)) return;
-  result.failure = "out of memory";
-  result.outOfMemory = true;
+  if (!deflateChunk(compressor, input, length, last, result.chunk)) result.outOfMemory = true;
 }
 
 bool DeflatePipeline::next(DeflatedChunk& out) {
@@ -168,16 +184,18 @@ bool DeflatePipeline::next(DeflatedChunk& out) {
     produce(nextToGive_, compressor, ownInput_.data(), result);
   } else {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return done_.count(nextToGive_) > 0; });
-    auto found = done_.find(nextToGive_);
-    result = std::move(found->second);
-    done_.erase(found);
+    uint64_t slot = nextToGive_ % window_;
+    changed_.wait(lock, [&] { return filled_[slot]; });
+    result = std::move(slots_[slot]);
+    filled_[slot] = false;
     ++nextToGive_;
   }
   if (workers_.empty()) ++nextToGive_;
   else changed_.notify_all();
-  if (!result.failure.empty()) {
-    failure_ = result.failure;
+  if (result.readError != 0 || result.shrank || result.outOfMemory) {
+    failure_ = result.readError != 0 ? std::strerror(result.readError)
+               : result.shrank       ? "the file got shorter while it was read"
+                                     : "out of memory";
     outOfMemory_ = result.outOfMemory;
     return false;
   }

@@ -4,7 +4,6 @@
 // memory at once, whatever the file's size.
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,9 +41,11 @@ class DeflatePipeline {
 
  private:
   struct Worker;
+  // Made by a worker, which allocates nothing but the chunk's buffer.
   struct Result {
     DeflatedChunk chunk;
-    std::string failure;
+    int readError = 0;     // errno of a failed read
+    bool shrank = false;   // the file ended before its size
     bool outOfMemory = false;
   };
 
@@ -63,7 +64,10 @@ class DeflatePipeline {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::map<uint64_t, Result> done_;
+  // The chunks done and not yet handed out, chunk i in slot i % window_,
+  // made before the workers start so that handing a chunk over needs no memory.
+  std::vector<Result> slots_;
+  std::vector<bool> filled_;
   bool stopping_ = false;
   std::vector<Worker*> workers_;
 

@@ -138,8 +138,21 @@ zip_int64_t EntrySource::read(char* data, uint64_t length) {
   return static_cast<zip_int64_t>(done);
 }
 
+// Called from libzip's C code, which no exception may cross: a lack of
+// memory (in the progress display, say) fails the read instead.
 zip_int64_t EntrySource::callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto& s = *static_cast<EntrySource*>(self);
+  try {
+    return s.answer(data, length, command);
+  } catch (const std::bad_alloc&) {
+    s.fail("out of memory", true);
+    zip_error_set(&s.error_, ZIP_ER_MEMORY, 0);
+    return -1;
+  }
+}
+
+zip_int64_t EntrySource::answer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  EntrySource& s = *this;
   switch (command) {
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,

@@ -65,6 +65,7 @@ class EntrySource {
 
  private:
   static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
+  zip_int64_t answer(void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t read(char* data, uint64_t length);
   bool fillNext();
   bool fail(const std::string& why, bool outOfMemory);
