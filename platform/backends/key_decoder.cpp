@@ -159,7 +159,7 @@ void KeyDecoder::elapse(Duration sinceLast, std::vector<Key>& keys) {
 // The Esc delay passed with a sequence unfinished: Esc alone is Esc, Esc O is
 // Alt-O; a cut-off sequence is dropped.
 void KeyDecoder::settle(std::vector<Key>& keys) {
-  bool bare = parameterCount_ == 0 && !foreign_;
+  bool bare = parameterCount_ == 0 && !foreign_ && !mouse_;
   if (state_ == State::Escape) keys.push_back(kEscKey);
   else if (state_ == State::Ss3 && bare) keys.push_back(extended(printableScan('O')));
   else if (state_ == State::Csi && bare) keys.push_back(extended(printableScan('[')));
@@ -204,6 +204,7 @@ void KeyDecoder::startSequence(State state) {
   std::memset(parameters_, 0, sizeof parameters_);
   parameterCount_ = 0;
   foreign_ = false;
+  mouse_ = false;
 }
 
 // Parameters, intermediates and the final byte of a CSI or SS3 sequence.
@@ -224,6 +225,9 @@ void KeyDecoder::sequence(uint8_t byte, std::vector<Key>& keys) {
   } else if (byte == ';' || byte == ':') {
     if (parameterCount_ == 0) parameterCount_ = 1;
     if (parameterCount_ <= kMaxParameters) ++parameterCount_;
+    return;
+  } else if (byte == '<' && state_ == State::Csi && parameterCount_ == 0 && !foreign_ && !mouse_) {
+    mouse_ = true;
     return;
   } else if (byte >= '<' && byte <= '?') {
     foreign_ = true;  // a private marker: a report, not a key
@@ -268,6 +272,7 @@ int KeyDecoder::modifiers() const {
 }
 
 void KeyDecoder::finishCsi(uint8_t final, std::vector<Key>& keys) {
+  if (mouse_) return finishMouse(final, keys);
   if (foreign_ || parameterCount_ > 2) return;
   if (int named = letterKey(final); named >= 0) {
     // "CSI row ; column R" is a cursor position report, not F3: the function
@@ -297,6 +302,29 @@ void KeyDecoder::finishCsi(uint8_t final, std::vector<Key>& keys) {
     default: return;
   }
   if (int named = tildeKey(parameters_[0]); named >= 0 && modifier >= 0) keys.push_back(namedKey(named, modifier));
+}
+
+// "CSI < b ; x ; y M" (pressed) or "m" (released). Bits 0-1 of b are the
+// button (0 left, 1 middle, 2 right), 4, 8 and 16 the modifiers, 32 a move,
+// 64 the wheel (64 up, 65 down).
+void KeyDecoder::finishMouse(uint8_t final, std::vector<Key>& keys) {
+  if (foreign_ || parameterCount_ != 3 || (final != 'M' && final != 'm')) return;
+  const int code = parameters_[0];
+  const bool pressed = final == 'M';
+  if (code & 64) {
+    if (pressed && (code & 3) <= 1) keys.push_back(namedKey((code & 1) ? Down : Up, 0));
+    return;
+  }
+  if (code & 32) return;  // a move with a button held: no press or release
+  static constexpr int kDriverButton[] = {0, 2, 1};
+  if ((code & 3) == 3) return;  // "no button", which the SGR form does not send
+  mouseReports_.push_back(MouseReport{kDriverButton[code & 3], pressed, parameters_[2], parameters_[1]});
+}
+
+std::vector<MouseReport> KeyDecoder::takeMouseReports() {
+  std::vector<MouseReport> reports;
+  reports.swap(mouseReports_);
+  return reports;
 }
 
 void KeyDecoder::finishSs3(uint8_t final, std::vector<Key>& keys) {

@@ -4,7 +4,8 @@
 // Linux console) become the (character, scan code) pairs a PC keyboard gives.
 // A lone Esc is told from the start of a sequence by time: it is Esc when no
 // byte follows within the Esc delay. Sequences that name no PC key are
-// swallowed whole. The decoder holds no clock and reads nothing from outside:
+// swallowed whole. Mouse reports in the SGR form (CSI < b ; x ; y M or m) are
+// kept for the mouse, the wheel's turned into Up and Down keys. The decoder holds no clock and reads nothing from outside:
 // what it gives depends only on the bytes and the times between them.
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,15 @@
 #include "platform/hardware/keyboard.h"
 
 namespace pc {
+
+// A mouse button pressed or released on a terminal cell (1-based), the
+// buttons numbered as the PC's mouse driver does: 0 left, 1 right, 2 middle.
+struct MouseReport {
+  int button = 0;
+  bool pressed = false;
+  int row = 0, column = 0;
+  bool operator==(const MouseReport&) const = default;
+};
 
 class KeyDecoder {
  public:
@@ -36,6 +46,8 @@ class KeyDecoder {
   // settles it once more than escDelay() has passed since the last byte.
   bool pending() const { return state_ != State::Ground && state_ != State::Utf8; }
   Duration escDelay() const { return escDelay_; }
+  // The mouse reports completed since the last call.
+  std::vector<MouseReport> takeMouseReports();
 
  private:
   enum class State { Ground, Escape, Csi, LinuxFunction, Ss3, Utf8 };
@@ -49,6 +61,7 @@ class KeyDecoder {
   void startSequence(State state);
   void finishCsi(uint8_t final, std::vector<Key>& keys);
   void finishSs3(uint8_t final, std::vector<Key>& keys);
+  void finishMouse(uint8_t final, std::vector<Key>& keys);
   int modifiers() const;
 
   Duration escDelay_;
@@ -59,6 +72,8 @@ class KeyDecoder {
   int parameters_[kMaxParameters] = {};
   int parameterCount_ = 0;
   bool foreign_ = false;
+  bool mouse_ = false;  // the sequence began "CSI <": a mouse report
+  std::vector<MouseReport> mouseReports_;
   // A UTF-8 character being read.
   char32_t codePoint_ = 0;
   int continuations_ = 0;

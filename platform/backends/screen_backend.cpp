@@ -16,8 +16,12 @@ namespace {
 // Alternate screen, no automatic wrap (the last column of the last row can be
 // written without a scroll), cursor hidden until the program shows it.
 constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?7l\x1b[?25l";
-// Default colours and cursor style, cursor shown, wrap on, normal screen.
-constexpr std::string_view kLeave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Default colours and cursor style, cursor shown, wrap on, no mouse reports,
+// normal screen.
+constexpr std::string_view kLeave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1006l\x1b[?1000l\x1b[?1049l";
+// Button presses and releases (and the wheel) reported in the SGR form.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 constexpr std::string_view kBell = "\a";
 
@@ -34,14 +38,26 @@ ColourDepth ScreenBackend::colourDepthFor(const char* term, const char* colourTe
 
 ScreenBackend::ScreenBackend(int outputFd)
     : outputFd_(outputFd),
-      renderer_(colourDepthFor(std::getenv("TERM"), std::getenv("COLORTERM"))) {}
+      renderer_(colourDepthFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
+      placement_(std::getenv("DOS_SCREEN_PLACE")) {}
+
+ScreenBackend::Origin ScreenBackend::originFor(int columns, int rows, const char* placement) {
+  if (placement && std::string_view(placement) == "top-left") return {};
+  return {std::max(0, (rows - ScreenImage::kRows) / 2), std::max(0, (columns - ScreenImage::kColumns) / 2)};
+}
 
 ScreenBackend::~ScreenBackend() { stop(); }
 
 void ScreenBackend::write(const std::string& bytes) { writeAll(outputFd_, bytes); }
 
+void ScreenBackend::setModeSequences() {
+  std::string enter(kEnter);
+  if (mouseOn_) enter += kMouseOn;
+  terminal::setModeSequences(enter, kLeave, outputFd_);
+}
+
 void ScreenBackend::start(Machine&) {
-  terminal::setModeSequences(kEnter, kLeave, outputFd_);
+  setModeSequences();
   terminal::setResumeCallback([this] {
     renderer_.invalidate();
     sizeChanged_ = true;
@@ -81,24 +97,59 @@ ScreenImage ScreenBackend::imageOf(Machine& machine) {
   return image;
 }
 
+void ScreenBackend::checkSize() {
+  terminal::dispatchEvents();
+  if (!sizeChanged_) return;
+  sizeChanged_ = false;
+  terminal::Size size = terminal::size();
+  // An unknown size is taken to fit.
+  tooSmall_ = size.columns > 0 && (size.columns < ScreenImage::kColumns || size.rows < ScreenImage::kRows);
+  origin_ = originFor(size.columns, size.rows, placement_);
+  renderer_.setOrigin(origin_.rows, origin_.columns);
+  // A terminal that grew or shrank has cut or moved what it showed.
+  renderer_.invalidate();
+  noticeDue_ = tooSmall_;
+  lastSize_ = size;
+}
+
 void ScreenBackend::flush(Machine& machine) {
   if (!started_) return;
-  terminal::dispatchEvents();
-  if (sizeChanged_) {
-    sizeChanged_ = false;
-    terminal::Size size = terminal::size();
-    // An unknown size is taken to fit.
-    tooSmall_ = size.columns > 0 && (size.columns < ScreenImage::kColumns || size.rows < ScreenImage::kRows);
-    // A terminal that grew or shrank has cut or moved what it showed.
-    renderer_.invalidate();
-    if (tooSmall_) write(tooSmallNotice(size.columns, size.rows));
+  checkSize();
+  if (noticeDue_) {
+    noticeDue_ = false;
+    write(tooSmallNotice(lastSize_.columns, lastSize_.rows));
   }
   if (tooSmall_) return;
   write(renderer_.render(imageOf(machine)));
 }
 
+void ScreenBackend::reportMouse(Machine&, bool on) {
+  if (on == mouseOn_) return;
+  mouseOn_ = on;
+  if (!started_) return;
+  setModeSequences();
+  write(std::string(on ? kMouseOn : kMouseOff));
+}
+
+void ScreenBackend::passMouseReports(Machine& machine) {
+  for (const MouseReport& report : keys_.takeMouseReports()) {
+    if (!mouseOn_ || tooSmall_) continue;
+    const int row = report.row - origin_.rows, column = report.column - origin_.columns;
+    // A click beside the screen is no click on it.
+    if (row < 1 || row > ScreenImage::kRows || column < 1 || column > ScreenImage::kColumns) continue;
+    machine.mouse().report(report.button, report.pressed, row, column);
+  }
+}
+
 void ScreenBackend::pollInput(Machine& machine) {
-  if (started_) keys_.poll(machine.keyboard());
+  if (!started_) return;
+  checkSize();
+  // Keys typed while the screen cannot be seen would act unseen: dropped.
+  if (tooSmall_)
+    keys_.drop();
+  else
+    keys_.poll(machine.keyboard());
+  passMouseReports(machine);
 }
 
 void ScreenBackend::idle(Machine& machine) {

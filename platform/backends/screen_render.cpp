@@ -87,9 +87,18 @@ void ScreenRenderer::drawRow(const ScreenImage& image, int row, bool all, std::s
   }
 }
 
+void ScreenRenderer::setOrigin(int rows, int columns) {
+  if (rows == originRows_ && columns == originColumns_) return;
+  originRows_ = rows;
+  originColumns_ = columns;
+  invalidate();
+}
+
 void ScreenRenderer::moveTo(int row, int column, std::string& out) {
   if (row == terminalRow_ && column == terminalColumn_) return;
-  out += column == 1 ? csi(std::to_string(row) + "H") : csi(std::to_string(row) + ";" + std::to_string(column) + "H");
+  const int onTerminalRow = row + originRows_, onTerminalColumn = column + originColumns_;
+  out += onTerminalColumn == 1 ? csi(std::to_string(onTerminalRow) + "H")
+                               : csi(std::to_string(onTerminalRow) + ";" + std::to_string(onTerminalColumn) + "H");
   terminalRow_ = row;
   terminalColumn_ = column;
 }

@@ -49,6 +49,11 @@ class ScreenRenderer {
   // written over): the next render draws everything.
   void invalidate() { known_ = false; }
 
+  // Where row 1, column 1 of the screen stands in the terminal: `rows` and
+  // `columns` cells below and right of its top-left corner. A change draws
+  // everything at the next render.
+  void setOrigin(int rows, int columns);
+
  private:
   void drawRow(const ScreenImage& image, int row, bool all, std::string& out);
   void moveTo(int row, int column, std::string& out);
@@ -63,6 +68,7 @@ class ScreenRenderer {
   int terminalColumn_ = 0;
   int terminalAttribute_ = -1;
   int terminalCursorStyle_ = 0;
+  int originRows_ = 0, originColumns_ = 0;
 };
 
 // A screen that tells the user the terminal is too small for the 80 x 25

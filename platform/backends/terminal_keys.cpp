@@ -47,6 +47,13 @@ void TerminalKeys::poll(Keyboard& keyboard) {
   while (!decoded_.empty() && keyboard.push(decoded_.front())) decoded_.pop_front();
 }
 
+void TerminalKeys::drop() {
+  std::vector<Key> keys;
+  readTyped(keys);
+  decoder_.elapse(std::chrono::duration_cast<KeyDecoder::Duration>(std::chrono::steady_clock::now() - lastByte_), keys);
+  decoded_.clear();
+}
+
 void TerminalKeys::wait(std::chrono::steady_clock::time_point until) {
   using namespace std::chrono;
   if (decoder_.pending()) until = std::min(until, lastByte_ + decoder_.escDelay());

@@ -24,6 +24,11 @@ class TerminalKeys {
   // Waits until input arrives or `until`; no longer than a pending Esc needs
   // to be settled.
   void wait(std::chrono::steady_clock::time_point until);
+  // Reads what was typed and throws the keys away (nobody saw what they
+  // would do); keys read before and not yet in the buffer go too.
+  void drop();
+  // The mouse reports read since the last call.
+  std::vector<MouseReport> takeMouseReports() { return decoder_.takeMouseReports(); }
 
  private:
   // Feeds the bytes waiting in the terminal to the decoder.

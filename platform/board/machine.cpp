@@ -62,6 +62,7 @@ std::string Machine::pollKey() {
   // found nothing in a row. On the virtual clock, where time moves only while
   // the program sleeps, every quiet poll after the first does.
   constexpr uint32_t kQuietPollsBeforeSleeping = 256;
+  if (!hookedKeys_.empty()) return takeHookedKey();
   backend_->pollInput(*this);
   if (keyboard_.empty()) {
     bool again = waitingAgain();
@@ -74,7 +75,22 @@ std::string Machine::pollKey() {
     lastWaitActivity_ = ~0ull;
     quietPolls_ = 0;
   }
-  return keyboard_.take();
+  if (!keyHook_) return keyboard_.take();
+  std::optional<Key> key = keyboard_.takeKey();
+  for (const Key& given : keyHook_(key)) hookedKeys_.push_back(given);
+  return takeHookedKey();
+}
+
+void Machine::setKeyHook(KeyHook hook) {
+  keyHook_ = std::move(hook);
+  hookedKeys_.clear();
+}
+
+std::string Machine::takeHookedKey() {
+  if (hookedKeys_.empty()) return {};
+  Key key = hookedKeys_.front();
+  hookedKeys_.pop_front();
+  return Keyboard::pollText(key);
 }
 
 float Machine::timer() {

@@ -1,6 +1,7 @@
 #pragma once
 // The virtual PC: one per program run (one per test). Constructing a machine
 // makes it the current one that the libraries' calls reach.
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/hardware/interrupts.h"
 #include "platform/hardware/keyboard.h"
 #include "platform/hardware/memory.h"
+#include "platform/hardware/mouse.h"
 #include "platform/board/program_table.h"
 
 namespace pc {
@@ -49,6 +51,7 @@ class Machine {
   InterruptTable& interrupts() { return interrupts_; }
   Console& console() { return console_; }
   Keyboard& keyboard() { return keyboard_; }
+  Mouse& mouse() { return mouse_; }
   Clock& clock() { return clock_; }
   Backend& backend() { return *backend_; }
   DosKernel& dos() { return dos_; }
@@ -63,6 +66,10 @@ class Machine {
   // sleeps until input arrives or the next tick is due; on the host's clock
   // only once 256 polls in a row have found nothing.
   std::string pollKey();
+
+  // Installs a KeyHook (see keyboard.h); an empty hook removes it, and with
+  // it the keys it gave that no poll took yet.
+  void setKeyHook(KeyHook hook);
   // Seconds since midnight; a read that finds the same tick as the wait before
   // it, with no activity between, sleeps until the next tick.
   float timer();
@@ -81,6 +88,7 @@ class Machine {
   void initialiseBiosData();
   void initialiseProgram(const std::string& commandTail);
   bool waitingAgain();
+  std::string takeHookedKey();
   void idle();
 
   MachineConfig config_;
@@ -91,6 +99,9 @@ class Machine {
   Clock clock_;
   Console console_;
   Keyboard keyboard_;
+  Mouse mouse_;
+  KeyHook keyHook_;
+  std::deque<Key> hookedKeys_;  // given by the hook, not yet polled
   DosKernel dos_;
   ProgramTable programs_;
   bool interruptsEnabled_ = true;

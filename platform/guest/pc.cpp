@@ -30,6 +30,21 @@ std::string waitKey() {
     if (!key.empty()) return key;
   }
 }
+
+void setPollHook(PollHook hook) {
+  if (!hook) return m().setKeyHook(nullptr);
+  m().setKeyHook([hook = std::move(hook)](std::optional<Key> key) {
+    std::vector<Key> given;
+    for (const std::string& text : hook(key ? Keyboard::pollText(*key) : std::string())) {
+      if (text.size() == 2 && text[0] == '\0')
+        given.push_back(Key{0, static_cast<uint8_t>(text[1])});
+      else if (text.size() == 1)
+        given.push_back(Key{static_cast<uint8_t>(text[0]), 0});
+    }
+    return given;
+  });
+}
+
 float timer() { return m().timer(); }
 void sound(int frequency, double ticks) { m().sound(frequency, ticks); }
 

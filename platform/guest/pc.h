@@ -5,8 +5,10 @@
 // poll (INKEY$), the clock (TIMER) and the speaker (SOUND). Every call goes to
 // the current machine.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/common/registers.h"
 
@@ -27,6 +29,15 @@ std::string pollKey();
 // Polls until a key arrives and returns it; each poll that finds nothing
 // sleeps as a waiting poll does.
 std::string waitKey();
+// A hook on the program's own key polls, as a keyboard macro program hooks
+// the BIOS keyboard service: called on every poll with the key taken (in the
+// form pollKey returns it, empty when none waits), it gives the keys the
+// polls are to see instead, in order; none drops the key. Keys beyond the
+// first are seen by the next polls, ahead of any typed.
+using PollHook = std::function<std::vector<std::string>(const std::string& key)>;
+// Installs the hook; an empty one removes it, and the keys it gave that no
+// poll took yet.
+void setPollHook(PollHook hook);
 float timer();
 void sound(int frequency, double ticks);
 

@@ -43,6 +43,9 @@ class Backend {
   virtual void idle(Machine&) {}
   // One tone of the speaker; the machine waits its duration afterwards.
   virtual void tone(Machine&, int /*frequency*/, double /*ticks*/) {}
+  // The program wants the mouse (INT 33h reset): report the user's mouse to
+  // the machine's mouse from now on, or stop.
+  virtual void reportMouse(Machine&, bool /*on*/) {}
 };
 
 }  // namespace pc

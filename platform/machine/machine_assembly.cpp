@@ -34,6 +34,7 @@ Machine::Machine(MachineConfig config)
   installDosExecServices(*this);
   installVideoBios(*this);
   installMachineBios(*this);
+  installMouseServices(*this);
   installBuiltInPrograms(*this);
   backend_->start(*this);
   // Registered only once whole: a constructor that throws leaves the machine

@@ -89,12 +89,15 @@ TEST_F(ScreenTerminalTest, BoxDemoShowsItsFrameAndGivesTheTerminalBack) {
   start(demoCommand(), 100, 30);
   ASSERT_TRUE(pane->waitForText("Press any key", last)) << last;
   std::vector<std::string> shown = lines();
-  ASSERT_GE(shown.size(), 17u);
-  EXPECT_EQ(fromColumn(shown[5], 20).substr(0, std::string("╔══ Box demo ").size()), "╔══ Box demo ");
-  EXPECT_EQ(fromColumn(shown[5], 20), "╔══ Box demo " + repeat("═", 27) + "╗");
-  EXPECT_EQ(fromColumn(shown[6], 20).substr(0, 3), "║");
-  EXPECT_EQ(fromColumn(shown[8], 20), "╠" + repeat("═", 39) + "╣");
-  EXPECT_EQ(fromColumn(shown[15], 20), "╚" + repeat("═", 39) + "╝");
+  // The 80 x 25 screen stands in the middle of the 100 x 30 pane: 2 rows
+  // down, 10 columns right.
+  constexpr int kDown = 2, kRight = 10;
+  ASSERT_GE(shown.size(), 17u + kDown);
+  EXPECT_EQ(fromColumn(shown[5 + kDown], 20 + kRight).substr(0, std::string("╔══ Box demo ").size()), "╔══ Box demo ");
+  EXPECT_EQ(fromColumn(shown[5 + kDown], 20 + kRight), "╔══ Box demo " + repeat("═", 27) + "╗");
+  EXPECT_EQ(fromColumn(shown[6 + kDown], 20 + kRight).substr(0, 3), "║");
+  EXPECT_EQ(fromColumn(shown[8 + kDown], 20 + kRight), "╠" + repeat("═", 39) + "╣");
+  EXPECT_EQ(fromColumn(shown[15 + kDown], 20 + kRight), "╚" + repeat("═", 39) + "╝");
   EXPECT_EQ(pane->format("alternate_on"), "1");
   EXPECT_EQ(pane->format("cursor_flag"), "0");
 

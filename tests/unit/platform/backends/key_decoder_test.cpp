@@ -48,6 +48,34 @@ TEST(KeyDecoder, CharactersAndControlKeysGiveThePcCodes) {
   EXPECT_EQ(pc::decodeKeys(std::string_view("\0", 1)), std::vector<Key>{x(3)});
 }
 
+TEST(KeyDecoder, SgrMouseReportsGoToTheMouseAndTheWheelGivesUpAndDown) {
+  using pc::MouseReport;
+  struct MouseCase {
+    const char* bytes;
+    std::vector<MouseReport> reports;
+    std::vector<Key> keys;
+  };
+  const std::vector<MouseCase> cases = {
+      {"\x1b[<0;12;7M", {{0, true, 7, 12}}, {}},
+      {"\x1b[<0;12;7m", {{0, false, 7, 12}}, {}},
+      {"\x1b[<2;1;1M\x1b[<1;80;25M", {{1, true, 1, 1}, {2, true, 25, 80}}, {}},  // right, middle
+      {"\x1b[<16;3;4M", {{0, true, 4, 3}}, {}},                                   // Ctrl-click
+      {"\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<65;5;5M", {}, {x(72), x(80), x(80)}},  // wheel up, down, down
+      {"\x1b[<32;5;5M", {}, {}},                                                  // a move
+      {"\x1b[<0;5M", {}, {}},                                                     // cut short: nothing
+      {"\x1b[<0;5;5Ra", {}, {{'a', 30}}},                                         // not a report
+  };
+  for (const MouseCase& c : cases) {
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    for (const char* b = c.bytes; *b; ++b) decoder.feed(static_cast<uint8_t>(*b), milliseconds(0), keys);
+    decoder.elapse(KeyDecoder::Duration::max(), keys);
+    EXPECT_EQ(keys, c.keys) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(decoder.takeMouseReports(), c.reports) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_TRUE(decoder.takeMouseReports().empty());
+  }
+}
+
 TEST(KeyDecoder, CursorAndEditingKeysInTheFormsTerminalsSend) {
   expectDecoded({
       // xterm and tmux, normal and application cursor mode

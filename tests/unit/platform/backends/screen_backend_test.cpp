@@ -150,3 +150,20 @@ TEST(ScreenBackend, ColourDepthFollowsTheTerminalType) {
 }
 
 }  // namespace
+
+TEST(ScreenBackend, TheScreenStandsInTheMiddleOfALargerTerminalUnlessPlacedTopLeft) {
+  using Origin = pc::ScreenBackend::Origin;
+  struct Case {
+    int columns, rows;
+    const char* placement;
+    Origin origin;
+  };
+  const Case cases[] = {
+      {80, 25, nullptr, {0, 0}},   {100, 30, nullptr, {2, 10}}, {150, 50, "", {12, 35}},
+      {81, 26, nullptr, {0, 0}},   {150, 50, "top-left", {0, 0}}, {150, 50, "centre", {12, 35}},
+      {70, 20, nullptr, {0, 0}},   // too small: the notice shows, nothing is placed
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pc::ScreenBackend::originFor(c.columns, c.rows, c.placement), c.origin)
+        << c.columns << "x" << c.rows << " " << (c.placement ? c.placement : "(unset)");
+}

@@ -62,6 +62,8 @@ class TerminalModel {
   bool cursorVisible = true;
   int cursorStyle = 0;
   int clears = 0;
+  // The cells above and left of the screen in the terminal.
+  int originRow = 0, originColumn = 0;
 
  private:
   static char32_t decode(const std::string& utf8) {
@@ -76,8 +78,8 @@ class TerminalModel {
       colours = parameters == "0" ? "default" : whole;
     } else if (final == 'H') {
       size_t semicolon = parameters.find(';');
-      row = std::stoi(parameters.substr(0, semicolon));
-      column = semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1));
+      row = std::stoi(parameters.substr(0, semicolon)) - originRow;
+      column = (semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1))) - originColumn;
     } else if (final == 'J') {
       ASSERT_EQ(parameters, "2");
       cells.assign(2000, Cell{' ', colours});
@@ -178,6 +180,30 @@ TEST(ScreenRender, RandomChangesAlwaysLeaveTheTerminalShowingTheImage) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+TEST(ScreenRender, AScreenPlacedInsideALargerTerminalIsDrawnAtItsOrigin) {
+  std::mt19937 random(11);
+  ScreenImage image = blankScreen();
+  put(image, 1, 1, "corner", 0x1E);
+  image.cursorVisible = true;
+  image.cursorRow = 1;
+  image.cursorColumn = 1;
+  ScreenRenderer renderer;
+  renderer.render(image);  // at the top-left first
+  renderer.setOrigin(3, 35);
+  TerminalModel terminal;  // its row and column checks catch a cell drawn outside the screen
+  terminal.originRow = 3;
+  terminal.originColumn = 35;
+  for (int frame = 0; frame < 50; ++frame) {
+    terminal.play(renderer.render(image));
+    expectShows(terminal, image, ColourDepth::Sixteen);
+    if (HasFatalFailure()) return;
+    for (int k = 0; k < 10; ++k) image.cells[random() % 2000] = static_cast<uint16_t>(random() & 0xFFFF);
+    image.cursorRow = static_cast<int>(random() % 25) + 1;
+    image.cursorColumn = static_cast<int>(random() % 80) + 1;
+  }
+  EXPECT_EQ(terminal.clears, 1) << "a new origin draws everything once";
 }
 
 TEST(ScreenRender, InvalidateRedrawsEverything) {
