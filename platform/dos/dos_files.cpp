@@ -1,4 +1,5 @@
 #include "platform/dos/dos_file_services.h"
+#include "platform/dos/dos_long_search.h"
 #include "platform/board/machine.h"
 #include "platform/dos/dos_services.h"
 
@@ -25,6 +26,7 @@ std::optional<HostEntry> existingEntry(const HostLocation& at) {
 
 void installDosFileServices(Machine& machine) {
   installFindServices(machine);
+  installLongNameFindServices(machine);
   installAttributeServices(machine);
   installDirectoryServices(machine);
   installFileHandleServices(machine);
