@@ -6,6 +6,7 @@
 #include "biosutil.h"
 #include "browser.h"
 #include "directory_listing.h"
+#include "routine_keys.h"
 #include "window.h"
 
 namespace browser {
@@ -33,17 +34,6 @@ Text binaryOfAttributeText(const Text& attributes) {
     SetBinaryDigit(binary, bit, set);
   }
   return binary;
-}
-
-// The attribute text of an attribute byte.
-Text attributeTextOf(int16_t value) {
-  Text attributes;
-  for (int16_t bit = 0; bit < static_cast<int16_t>(kAttributeLetters.size()); ++bit) {
-    int16_t set = 0;
-    TestBit(value, bit, set);
-    attributes += set ? kAttributeLetters[static_cast<size_t>(bit)] : '_';
-  }
-  return attributes;
 }
 
 // The letters that SetFileAttributes takes for the settable bits of a byte.
@@ -77,25 +67,38 @@ std::vector<Text> attributeLines(const Text& name, const Text& original, int16_t
           ""};
 }
 
+// The button chosen on the bar, the bar starting on `selection`; the Cancel
+// button when the user backs out with Esc or F10.
+int16_t chooseButton(int16_t top, int16_t left, int16_t selection) {
+  int16_t style = box::kSingle, chosen = 1;
+  RoutineKeys routineKeys;
+  routineKeys.typeAhead(keys::repeated(keys::kRight, selection - 1))
+      .translate(keys::kEsc, {keys::kEnter}, Outcome::Back)
+      .translate(keys::kF10, {keys::kEnter}, Outcome::Back)
+      .onClick([&](int16_t row, int16_t column, Outcome&) { return clickOnButtons(row, column, top, left, kButtons); });
+  SelectButton(top, left, style, look::kText, look::kFrame, look::kWindow, kButtons, "", chosen);
+  return routineKeys.outcome() == Outcome::Back ? kCancelButton : chosen;
+}
+
 // Shows the attributes of one entry and lets the user change them.
-void editAttributes(const Text& name) {
+void editAttributes(const Text& name, const Text& shownName) {
   Text original;
   int16_t ok = 0;
   GetFileAttributes(name, original, ok);
   if (ok == 0) {
-    showWarning("Attributes", {"The attributes of " + name + " cannot be read."});
+    showWarning("Attributes", {"The attributes of " + shownName + " cannot be read."});
     return;
   }
   int16_t value = 0;
   ParseBinaryWord(binaryOfAttributeText(original), value);
   SavedScreen saved;
-  showKeyHints("Left Right choose   Enter switch the attribute, or save, or cancel");
+  showKeyHints("Left Right choose   Enter switch the attribute, or save, or cancel   Esc cancel");
+  int16_t selection = 1;
   for (;;) {
-    WindowBox box = drawTextWindow("Attributes", attributeLines(name, original, value), look::kText, look::kWindow,
-                                   buttonBarWidth(kButtons));
+    WindowBox box = drawTextWindow("Attributes", attributeLines(shownName, original, value), look::kText,
+                                   look::kWindow, buttonBarWidth(kButtons));
     int16_t barTop = static_cast<int16_t>(box.bottom - 3), barLeft = static_cast<int16_t>(box.left + 3);
-    int16_t style = box::kSingle, selection = 1;
-    SelectButton(barTop, barLeft, style, look::kText, look::kFrame, look::kWindow, kButtons, "", selection);
+    selection = chooseButton(barTop, barLeft, selection);
     if (selection == kCancelButton) return;
     if (selection == kSaveButton) break;
     const Settable& attribute = kSettable[selection - 1];
@@ -105,12 +108,12 @@ void editAttributes(const Text& name) {
   }
   SetFileAttributes(name, settableLetters(value), ok);
   if (ok == 0) {
-    showWarning("Attributes", {"The attributes of " + name + " were not changed:",
+    showWarning("Attributes", {"The attributes of " + shownName + " were not changed:",
                                "a directory keeps its own, and a file system without extended",
                                "attributes keeps no hidden, system or archive bit."});
     return;
   }
-  drawTextWindow("Attributes", {"Saved: " + name + " is now " + attributeTextOf(value) + "."}, look::kText,
+  drawTextWindow("Attributes", {"Saved: " + shownName + " is now " + attributeTextOf(value) + "."}, look::kText,
                  look::kWindow);
   WaitSeconds(1);
 }
@@ -118,12 +121,15 @@ void editAttributes(const Text& name) {
 }  // namespace
 
 void changeAttributes() {
+  ListingPlace place;
+  const ListingLook look{format::kAttributes, false, ""};
   for (;;) {
     SavedScreen saved;
-    DirectoryListing listing = scanListing("", kEntriesFilter);
-    ListingChoice picked = showListing(listing, format::kAttributes, false);
-    if (picked.row == kBackRow) return;
-    editAttributes(entryName(listing.table, picked.row));
+    DirectoryEntries listing = readDirectoryEntries("", false);
+    ListingChoice picked = showListing(listing, look, place);
+    if (picked.action != ListingAction::Open) return;
+    const DirectoryEntry& entry = listing.entries[*picked.entry];
+    editAttributes(entry.dosName, entry.shownName(40));
   }
 }
 

@@ -1,51 +1,66 @@
 // Browse: the listing of the current directory in the format the user picks.
-// Enter opens a file in the viewer or changes into a directory; marked files
-// are deleted after a question, and the listing comes back updated.
+// Enter opens a file in the viewer or changes into a directory; Del deletes
+// the marked files (or the file under the bar) after a question naming them,
+// and the listing comes back updated, the bar where it was.
 #include <algorithm>
 
 #include "biosutil.h"
 #include "browser.h"
 #include "platform/guest/pc.h"
 #include "directory_listing.h"
+#include "file_viewer.h"
+#include "routine_keys.h"
 #include "window.h"
 
 namespace browser {
 
 namespace {
 
-constexpr int16_t kViewerCapacity = 2000;  // lines; a longer file ends in a row of asterisks
 constexpr size_t kNamesInQuestion = 8;
+constexpr size_t kNameWidthInQuestion = 50;
 
-int16_t chooseListingFormat() {
+const Text kFormatWords = "Names Sizes Dates Attributes";
+constexpr int16_t kFormats[] = {format::kNames, format::kSizes, format::kDates, format::kAttributes};
+
+// The format chosen on the button bar; nothing when the user backs out.
+std::optional<int16_t> chooseListingFormat() {
   SavedScreen saved;
-  showKeyHints("Left Right choose   Enter take");
-  const Text words = "Names Sizes Dates Attributes";
-  int16_t top = 10, left = centredLeft(buttonBarWidth(words)), style = look::kWindowStyle;
+  showKeyHints("Left Right choose   Enter take   Esc back");
+  int16_t top = 10, left = centredLeft(buttonBarWidth(kFormatWords)), style = look::kWindowStyle;
   int16_t selection = 1;
-  SelectButton(top, left, style, look::kText, look::kFrame, look::kWindow, words, "[ Listing ]", selection);
-  static constexpr int16_t kFormats[] = {format::kNames, format::kSizes, format::kDates, format::kAttributes};
+  RoutineKeys routineKeys;
+  routineKeys.translate(keys::kEsc, {keys::kEnter}, Outcome::Back)
+      .translate(keys::kF10, {keys::kEnter}, Outcome::Back)
+      .onClick([&](int16_t row, int16_t column, Outcome&) {
+        return clickOnButtons(row, column, top, left, kFormatWords);
+      });
+  SelectButton(top, left, style, look::kText, look::kFrame, look::kWindow, kFormatWords, "[ Listing ]", selection);
+  if (routineKeys.outcome() == Outcome::Back) return std::nullopt;
   return kFormats[std::clamp<int16_t>(selection, 1, 4) - 1];
 }
 
-void viewFile(const Text& name) {
-  SavedScreen saved;
-  showKeyHints(kUpDownArrows + " PgUp PgDn Home End scroll   Esc back");
-  int16_t top = 2, left = 2, count = 0, height = 21, width = 74, keyboardMode = 0;
-  ViewTextFile(name, kViewerCapacity, top, left, look::kText, look::kFrame, look::kWindow, look::kListStyle, count,
-               height, width, "[ " + name + " ]", keyboardMode);
-  if (count == 0) showMessage(name, {"There is no text to show: the file is empty."});
-}
-
-void enterDirectory(const Text& name) {
+void enterDirectory(const DirectoryEntry& entry, ListingPlace& place) {
+  // Up a level, the bar goes to the directory just left.
+  Text left;
+  if (entry.dosName == "..") {
+    Text current;
+    GetCurrentDirectory(current);
+    left = current.substr(current.find_last_of('\\') + 1);
+  }
   int16_t ok = 0;
-  ChangeDirectory(name, ok);
-  if (ok == 0) showWarning("Change directory", {name + " cannot be entered."});
+  ChangeDirectory(entry.dosName, ok);
+  if (ok == 0) {
+    showWarning("Change directory", {entry.shownName(kNameWidthInQuestion) + " cannot be entered."});
+    return;
+  }
+  place.forget();
+  place.barEntry = left;
 }
 
 // Deletes the files one by one, each line of the log scrolled in at the bottom.
-void deleteFiles(const std::vector<Text>& names) {
+void deleteFiles(const std::vector<DirectoryEntry>& files) {
   SavedScreen saved;
-  constexpr int16_t kTop = 7, kBottom = 18, kWidth = 50;
+  constexpr int16_t kTop = 7, kBottom = 18, kWidth = 60;
   int16_t left = centredLeft(kWidth), right = static_cast<int16_t>(left + kWidth - 1);
   DrawBox(kTop, left, kBottom, right, look::kWindowStyle, look::kFrame, look::kWindow, "[ Deleting ]");
   int16_t insideTop = kTop + 1, insideLeft = static_cast<int16_t>(left + 1), insideBottom = kBottom - 1,
@@ -54,10 +69,10 @@ void deleteFiles(const std::vector<Text>& names) {
     ScrollWindow(insideTop, insideLeft, insideBottom, insideRight, oneLine, up, text::left(" " + line, kWidth - 2));
   };
   long failed = 0;
-  for (const Text& name : names) {
+  for (const DirectoryEntry& file : files) {
     int16_t ok = 0;
-    DeleteFile(name, ok);
-    log((ok ? "Deleted " : "Not deleted (read-only, or gone) ") + name);
+    DeleteFile(file.dosName, ok);
+    log((ok ? "Deleted " : "Not deleted (read-only, or gone) ") + file.shownName(kNameWidthInQuestion - 16));
     failed += ok ? 0 : 1;
   }
   if (failed == 0) {
@@ -70,46 +85,63 @@ void deleteFiles(const std::vector<Text>& names) {
   pc::waitKey();
 }
 
-void deleteMarked(const FileTable& table, const std::vector<int16_t>& rows) {
-  std::vector<Text> files;
+// Asks, naming the files, and deletes them; true when they were deleted.
+bool deleteAfterAsking(const DirectoryEntries& listing, const std::vector<size_t>& chosen) {
+  std::vector<DirectoryEntry> files;
   long directories = 0;
-  for (int16_t row : rows) {
-    if (isDirectory(table, row))
+  for (size_t index : chosen) {
+    const DirectoryEntry& entry = listing.entries[index];
+    if (entry.isDirectory())
       ++directories;
     else
-      files.push_back(entryName(table, row));
+      files.push_back(entry);
   }
   if (files.empty()) {
-    showWarning("Delete", {"Only directories are marked; directories are not deleted here."});
-    return;
+    showWarning("Delete", {"Directories are not deleted here; mark files with Space or Ins."});
+    return false;
   }
   std::vector<Text> lines;
-  for (size_t i = 0; i < std::min(files.size(), kNamesInQuestion); ++i) lines.push_back("  " + files[i]);
-  if (files.size() > kNamesInQuestion) lines.push_back("  and " + std::to_string(files.size() - kNamesInQuestion) + " more");
-  if (directories > 0) lines.push_back("(" + countOf(directories, "marked directory stays", "marked directories stay") + ")");
-  Text question = "Delete " + countOf(static_cast<long>(files.size()), "file", "files") + " (Y/N)?";
-  if (askYesNo("Delete", lines, question)) deleteFiles(files);
+  Text question;
+  if (files.size() == 1) {
+    question = "Delete " + files.front().shownName(kNameWidthInQuestion) + " (Y/N)?";
+  } else {
+    for (size_t i = 0; i < std::min(files.size(), kNamesInQuestion); ++i)
+      lines.push_back("  " + files[i].shownName(kNameWidthInQuestion));
+    if (files.size() > kNamesInQuestion)
+      lines.push_back("  and " + std::to_string(files.size() - kNamesInQuestion) + " more");
+    question = "Delete these " + countOf(static_cast<long>(files.size()), "file", "files") + " (Y/N)?";
+  }
+  if (directories > 0)
+    lines.push_back("(" + countOf(directories, "marked directory stays", "marked directories stay") + ")");
+  if (!askYesNo("Delete", lines, question)) return false;
+  deleteFiles(files);
+  return true;
 }
 
 }  // namespace
 
 void browseDirectory() {
-  int16_t listingFormat = chooseListingFormat();
+  std::optional<int16_t> listingFormat = chooseListingFormat();
+  if (!listingFormat) return;
+  ListingPlace place;
+  const ListingLook look{*listingFormat, true, ""};
   for (;;) {
     SavedScreen saved;
-    DirectoryListing listing = scanListing("", kEntriesFilter);
-    ListingChoice picked = showListing(listing, listingFormat, true);
-    std::vector<int16_t> marked = markedRows(picked.marks);
-    if (!marked.empty()) {
-      deleteMarked(listing.table, marked);
+    DirectoryEntries listing = readDirectoryEntries("", false);
+    ListingChoice picked = showListing(listing, look, place);
+    if (picked.action == ListingAction::Back) return;
+    if (picked.action == ListingAction::Delete) {
+      std::vector<size_t> chosen = markedEntries(listing, place);
+      if (chosen.empty() && picked.entry) chosen.push_back(*picked.entry);
+      if (chosen.empty()) continue;
+      if (deleteAfterAsking(listing, chosen)) place.marked.clear();
       continue;
     }
-    if (picked.row == kBackRow) return;
-    Text name = entryName(listing.table, picked.row);
-    if (isDirectory(listing.table, picked.row))
-      enterDirectory(name);
+    const DirectoryEntry& entry = listing.entries[*picked.entry];
+    if (entry.isDirectory())
+      enterDirectory(entry, place);
     else
-      viewFile(name);
+      viewFile(entry.dosName, entry.longName);
   }
 }
 

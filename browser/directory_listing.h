@@ -1,54 +1,65 @@
 #pragma once
-// The tables the browser lists: row 1 is the way back (a name no DOS entry
-// can have, since DOS names hold no "<"), the rows after it the entries of a
-// directory scan, in the order DOS returns them.
+// The directory listings of the browser: the entries of a directory in a pick
+// list under a line naming what was searched, in one of four formats, with
+// long names where they fit. Row 1 is the way back (a name no DOS entry can
+// have, since DOS names hold no "<"). A directory of more entries than a page
+// holds is shown a page at a time, with rows to the pages before and after.
+// The keys are arranged around the pick list: Esc and F10 go back, Del and
+// F8 delete, Space and Ins mark and move on, a click moves the bar or opens
+// the entry under it; the bar and the marks are where the user left them.
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <optional>
+#include <set>
 
-#include "biosutil.h"
+#include "directory_entries.h"
 
 namespace browser {
 
-constexpr int16_t kBackRow = 1;
 inline const Text kBackName = "<Main menu>";
+inline const Text kPreviousName = "<Previous>";
+inline const Text kNextName = "<Next>";
+constexpr size_t kPageEntries = 500;
 
-// Filter letters: every entry but the volume label; files only.
-inline const Text kEntriesFilter = "RHSDAN";
-inline const Text kFilesFilter = "RHSAN";
-
-struct DirectoryListing {
-  FileTable table{255};
-  int16_t entries = 0;      // rows 2 to entries + 1 hold them
-  int32_t leftOut = 0;      // admitted entries that found no row
-  Text searched;            // the file spec as the scan completed it
-};
-
-// Listing formats of ShowDirectoryListing.
+// Listing formats.
 namespace format {
 constexpr int16_t kNames = 0, kSizes = 1, kDates = 2, kAttributes = 3;
 }
 
-struct ListingChoice {
-  int16_t row = kBackRow;
-  Text marks;  // one "0"/"1" per row
+// Where the user is in a listing, kept across scans: the page, the entry
+// under the bar and the marked entries, by DOS name.
+struct ListingPlace {
+  size_t page = 0;
+  Text barEntry;          // empty: the back row
+  std::set<Text> marked;
+
+  void forget() { *this = ListingPlace(); }
 };
 
-// Shows the listing in a pick list below a line naming what was scanned, with
-// the key hints, and returns the row chosen with Enter and the marks. The box
-// stays on the screen.
-ListingChoice showListing(const DirectoryListing& listing, int16_t listingFormat, bool marking);
+struct ListingLook {
+  int16_t format = format::kNames;
+  bool marking = false;  // Space, Ins, Del and F8 work
+  Text title;            // empty: the format's own
+};
 
-// Scans `fileSpec` (empty: the current directory) under `filter`.
-DirectoryListing scanListing(const Text& fileSpec, const Text& filter);
+enum class ListingAction { Back, Open, Delete };
 
-// The entry name of a row without its padding blanks.
-Text entryName(const FileTable& table, int16_t row);
-bool isDirectory(const FileTable& table, int16_t row);
+struct ListingChoice {
+  ListingAction action = ListingAction::Back;
+  std::optional<size_t> entry;  // the entry under the bar, when it is one
+};
 
-// The rows that the marks of a listing mark, the back row left out.
-std::vector<int16_t> markedRows(const Text& marks);
+// Shows the listing until the user opens an entry, asks to delete or goes
+// back; the place is updated. The box stays on the screen.
+ListingChoice showListing(const DirectoryEntries& listing, const ListingLook& look, ListingPlace& place);
+
+// The entries the place marks, in listing order.
+std::vector<size_t> markedEntries(const DirectoryEntries& listing, const ListingPlace& place);
 
 // The directory part of a file spec ("C:\DOCS\" of "C:\DOCS\*.TXT", "" of "*.TXT").
 Text directoryPart(const Text& fileSpec);
+
+// Digits in groups of three: 1,234,567.
+Text groupedDigits(long long value);
 
 }  // namespace browser

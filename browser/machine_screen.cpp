@@ -6,6 +6,7 @@
 
 #include "biosutil.h"
 #include "browser.h"
+#include "directory_listing.h"
 #include "platform/guest/pc.h"
 #include "window.h"
 
@@ -17,11 +18,21 @@ constexpr int16_t kLabelWidth = 20;
 
 Text labelled(const Text& label, const Text& value) { return text::field(label, kLabelWidth) + value; }
 
-// Digits in groups of three: 1,234,567.
-Text groupedDigits(long long value) {
-  Text digits = std::to_string(value < 0 ? -value : value);
-  for (long at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
-  return value < 0 ? "-" + digits : digits;
+// DOS counts a disk to 65,535 clusters of 64 sectors of 512 bytes at most:
+// a figure that reaches it stands for that much or more.
+constexpr long long kDosDiskLimit = 65535LL * 64 * 512;
+
+Text bytesText(long long bytes, const Text& what) {
+  if (bytes >= kDosDiskLimit) return "2 GiB or more " + what + " (DOS counts no further)";
+  return groupedDigits(bytes) + " bytes " + what;
+}
+
+// Used space is the difference of two figures; it is known only when neither
+// is capped.
+Text usedText(long long total, long long free) {
+  if (total >= kDosDiskLimit && free >= kDosDiskLimit) return "used: not known (DOS counts no further than 2 GiB)";
+  if (total >= kDosDiskLimit) return "used: at least " + groupedDigits(total - free) + " bytes";
+  return groupedDigits(total - free) + " bytes used";
 }
 
 Text binary(int16_t word) {
@@ -41,9 +52,13 @@ std::vector<Text> diskLines() {
 
   int32_t total = 0, free = 0, used = 0;
   GetDiskSpace(drive, total, free, used);
-  lines.push_back(labelled("Disk space", groupedDigits(total) + " bytes in all"));
-  lines.push_back(labelled("", groupedDigits(free) + " bytes free"));
-  lines.push_back(labelled("", groupedDigits(used) + " bytes used"));
+  if (total < 0) {
+    lines.push_back(labelled("Disk space", "not known: the drive gives no figures"));
+  } else {
+    lines.push_back(labelled("Disk space", bytesText(total, "in all")));
+    lines.push_back(labelled("", bytesText(free, "free")));
+    lines.push_back(labelled("", usedText(total, free)));
+  }
 
   int16_t clusters = 0, sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0;
   GetDiskClusterInfo(drive, clusters, sectorsPerCluster, bytesPerSector, freeClusters);

@@ -5,6 +5,7 @@
 #include "biosutil.h"
 #include "browser.h"
 #include "platform/guest/pc.h"
+#include "routine_keys.h"
 #include "window.h"
 
 namespace browser {
@@ -40,11 +41,23 @@ void showCurrentDirectory() {
   showCentredLine(3, "Current directory " + directory);
 }
 
-int16_t chooseFromMainMenu() {
+// The bar starts on the item chosen last, which is updated.
+int16_t chooseFromMainMenu(int16_t& lastChoice) {
   int16_t itemCount = static_cast<int16_t>(kMainMenu.size() - 1);
-  int16_t top = 7, left = centredLeft(menuWidth(kMainMenu, false)), style = look::kWindowStyle, barMode = 0;
+  int16_t width = menuWidth(kMainMenu, false);
+  int16_t top = 7, left = centredLeft(width), style = look::kWindowStyle, barMode = 0;
+  // Item i stands on row top + 2 + i, below the heading and its separator.
+  const auto firstRow = static_cast<int16_t>(top + 3), lastRow = static_cast<int16_t>(top + 2 + itemCount);
+  RoutineKeys routineKeys;
+  routineKeys.typeAhead(keys::repeated(keys::kDown, lastChoice - 1))
+      .translate(keys::kF10, {keys::kEsc})
+      .onClick([&](int16_t row, int16_t column, Outcome&) {
+        return clickInRows(row, column, firstRow, lastRow, static_cast<int16_t>(left + 1),
+                           static_cast<int16_t>(left + width - 2), true);
+      });
   int16_t choice = -1;  // Esc cancels
   ShowMenu(top, left, style, barMode, look::kText, look::kFrame, look::kWindow, itemCount, kMainMenu, "", choice);
+  if (choice >= kBrowse) lastChoice = choice;
   return choice;
 }
 
@@ -55,17 +68,21 @@ bool confirmLeave() {
   const TextList items = {"Leave", "The shell comes back.", "Leave the browser (Y/N)?"};
   int16_t top = 9, left = centredLeft(menuWidth(items, true)), style = look::kWindowStyle, hotKeyMode = 1, itemCount = 2;
   int16_t choice = 0;
+  RoutineKeys routineKeys;  // the question takes Esc and F10 as No
+  routineKeys.translate(keys::kEsc, {keys::character('N')}).translate(keys::kF10, {keys::character('N')});
   ShowMenu(top, left, style, hotKeyMode, look::kText, look::kFrame, look::kWarningWindow, itemCount, items, "YN",
            choice);
   return choice == 1;
 }
 
 void runBrowser() {
+  startMouse();
   pc::console::showCursor(false);
   drawBackdrop();
+  int16_t lastChoice = kBrowse;
   for (;;) {
     showCurrentDirectory();
-    switch (chooseFromMainMenu()) {
+    switch (chooseFromMainMenu(lastChoice)) {
       case kBrowse: browseDirectory(); break;
       case kFind: findFiles(); break;
       case kDiskAndMachine: showDiskAndMachine(); break;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/guest/pc.h"
+#include "routine_keys.h"
 
 namespace browser {
 
@@ -59,6 +60,10 @@ void showCentredLine(int16_t row, const Text& line) {
   PrintAt(row, column, look::kBackdropForeground, look::kBackdropBackground, text::right(line, kScreenColumns - 2));
 }
 
+void clearWorkArea() {
+  DrawBox(2, 1, kScreenRows - 1, kScreenColumns, box::kClear, look::kBackdropForeground, look::kBackdropBackground, "");
+}
+
 void showKeyHints(const Text& hints) {
   WriteDirect(text::field(" " + hints, kScreenColumns), kScreenRows, 1,
               ColourAttribute(look::kBarForeground, look::kBarBackground));
@@ -112,6 +117,8 @@ bool askYesNo(const Text& title, const std::vector<Text>& lines, const Text& que
   int16_t questionWidth = static_cast<int16_t>(question.size() + 4);  // PromptKey adds " [ ]"
   WindowBox box = drawWindow(title, lines, 2, questionWidth, look::kText, look::kWindow);
   int16_t row = static_cast<int16_t>(box.top + lines.size() + 2);
+  RoutineKeys routineKeys;
+  routineKeys.translate(keys::kEsc, {keys::character('n')}).translate(keys::kF10, {keys::character('n')});
   for (;;) {
     int16_t column = static_cast<int16_t>(box.left + 3);
     Text key;

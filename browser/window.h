@@ -46,6 +46,10 @@ class SavedScreen {
 // longer than the screen keeps its last 78 characters.
 void showCentredLine(int16_t row, const Text& line);
 
+// Rows 2 to 24 cleared to the backdrop, for a window that needs the screen
+// to itself (what was beneath comes back with its SavedScreen).
+void clearWorkArea();
+
 // The key hints on row 25, in the colours of the bars.
 void showKeyHints(const Text& hints);
 
@@ -71,7 +75,7 @@ void showMessage(const Text& title, const std::vector<Text>& lines);
 void showWarning(const Text& title, const std::vector<Text>& lines);
 
 // Asks a yes/no question with PromptKey below the lines of a window; only Y
-// and N (either case) are taken, other keys chime.
+// and N (either case) are taken, and Esc and F10 as N; other keys chime.
 bool askYesNo(const Text& title, const std::vector<Text>& lines, const Text& question);
 
 }  // namespace browser

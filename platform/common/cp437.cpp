@@ -85,14 +85,14 @@ int fromUnicode(char32_t character) {
   return it == reverseTable().end() ? -1 : it->second;
 }
 
-std::string fromUtf8(std::string_view utf8) {
+std::string fromUtf8(std::string_view utf8, char missing) {
   std::string out;
   size_t i = 0;
   while (i < utf8.size()) {
     unsigned char lead = static_cast<unsigned char>(utf8[i]);
     size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
     if (length == 0 || i + length > utf8.size()) {
-      out.push_back('?');
+      out.push_back(missing);
       ++i;
       continue;
     }
@@ -104,15 +104,50 @@ std::string fromUtf8(std::string_view utf8) {
       c = (c << 6) | (next & 0x3F);
     }
     if (!valid) {
-      out.push_back('?');
+      out.push_back(missing);
       ++i;
       continue;
     }
     int byte = fromUnicode(c);
-    out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+    out.push_back(byte < 0 ? missing : static_cast<char>(byte));
     i += length;
   }
   return out;
+}
+
+bool isUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    char32_t smallest = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      smallest = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    char32_t c = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace pc::cp437

@@ -58,7 +58,8 @@ class BrowserTest : public PcTest {
   }
 
   static constexpr pc::Key kEnter{13, 28}, kEsc{27, 1}, kSpace{' ', 57}, kBackspace{8, 14};
-  static constexpr pc::Key kDown{0, key::kDown}, kUp{0, key::kUp}, kRight{0, key::kRight}, kEnd{0, key::kEnd};
+  static constexpr pc::Key kDown{0, key::kDown}, kUp{0, key::kUp}, kRight{0, key::kRight}, kEnd{0, key::kEnd},
+                           kDel{0, key::kDel}, kIns{0, key::kIns}, kF8{0, key::kF8}, kF10{0, key::kF10};
 };
 
 // ---- Main menu -------------------------------------------------------------
@@ -105,7 +106,7 @@ TEST_F(BrowserTest, EveryScreenGivesBackTheScreenBeneathIt) {
   drive.write("NOTES.TXT", "one\r\ntwo\r\n");
   const ScreenCase cases[] = {
       {"browse", browser::browseDirectory, [this] { keys({kEnter, kEnter}); }},
-      {"find", browser::findFiles, [this] { keys({kEsc, kEnter}); }},
+      {"find", browser::findFiles, [this] { keys({kEsc}); }},
       {"disk and machine", browser::showDiskAndMachine, [this] { letters("x"); }},
       {"attributes", browser::changeAttributes, [this] { keys({kEnter}); }},
       {"about", browser::showAbout,
@@ -154,7 +155,7 @@ TEST_F(BrowseTest, FormatBarChoosesTheListingColumns) {
     const char* title;
   };
   for (Case c : {Case{0, "[FileName]"}, Case{1, "[FileName  -  Size]"},
-                 Case{3, "[FileName  -   Size   -   Date   -   Time  -   Attr]"}}) {
+                 Case{3, "[FileName  -  Size  -  Date  -  Time  -  Attr]"}}) {
     start();
     headless->setIdleLimit(5000);
     for (int i = 0; i < c.rights; ++i) keys({kRight});
@@ -175,48 +176,105 @@ TEST_F(BrowseTest, ListingStartsWithTheWayBackThenTheEntries) {
   EXPECT_THAT(screenRow(2), HasSubstr("3 entries"));
 }
 
-TEST_F(BrowseTest, DirectoryLargerThanTheListingSaysHowManyAreLeftOut) {
-  for (int i = 0; i < 300; ++i) drive.write("F" + std::to_string(1000 + i) + ".TXT", "");
+TEST_F(BrowseTest, EveryEntryOfALargeDirectoryIsReachablePageByPage) {
+  for (int i = 0; i < 600; ++i) drive.write("F" + std::to_string(1000 + i) + ".TXT", "");
   keys({kEnter, kEnd});
   runUntilScriptEnds(browser::browseDirectory);
-  // 3 + 300 files: the listing holds the back row and 254 entries.
-  EXPECT_THAT(screenRow(2), HasSubstr("254 entries, 49 more not listed"));
-  EXPECT_NE(rowOf("F1250.TXT"), 0) << "End shows the last entry listed";
-  EXPECT_EQ(rowOf("F1251.TXT"), 0);
+  // 3 + 600 files: pages of 500.
+  EXPECT_THAT(screenRow(2), HasSubstr("603 entries, 1 to 500 shown"));
+  EXPECT_NE(rowOf("<Next>"), 0) << "End reaches the row to the next page";
+  EXPECT_NE(rowOf("F1496.TXT"), 0);
+
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEnter, kEnd, kEnter, kEnd});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_THAT(screenRow(2), HasSubstr("603 entries, 501 to 603 shown"));
+  EXPECT_NE(rowOf("F1599.TXT"), 0) << "the last entry";
+  EXPECT_EQ(rowOf("<Next>"), 0);
+
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEnter, kEnd, kEnter, kEnter});  // back through <Previous>, where the bar stands
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_THAT(screenRow(2), HasSubstr("1 to 500 shown"));
+  int next = rowOf("<Next>");
+  ASSERT_NE(next, 0);
+  EXPECT_EQ(attributeAt(next, static_cast<int>(screenRow(next).find("<Next>")) + 1), kHighlightAttribute)
+      << "the bar on the row that led to the other page";
 }
 
-TEST_F(BrowseTest, MarkedFileIsDeletedOnlyAfterYes) {
-  for (char answer : {'n', 'y'}) {
-    SCOPED_TRACE(answer);
+TEST_F(BrowseTest, MarkedFileIsDeletedOnlyAfterYesAndNoKeepsTheMarks) {
+  struct Case {
+    pc::Key answer;
+    bool deleted;
+  };
+  for (Case c : {Case{{'n', 49}, false}, Case{kEsc, false}, Case{{'y', 21}, true}}) {
+    SCOPED_TRACE(c.answer.character);
     start();
     headless->setIdleLimit(5000);
     keys({kEnter});  // names only
     down(2);         // B.TXT
-    keys({kSpace, kEnter});
-    letters(std::string(1, answer));
+    keys({kSpace, kDel});
     runUntilScriptEnds(browser::browseDirectory);
-    bool deleted = answer == 'y';
-    EXPECT_EQ(std::filesystem::exists(drive / "B.TXT"), !deleted);
+    EXPECT_NE(rowOf("Delete B.TXT (Y/N)? [ ]"), 0) << "the question names the file";
+
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEnter});
+    down(2);
+    keys({kSpace, kDel, c.answer});
+    runUntilScriptEnds(browser::browseDirectory);
+    EXPECT_EQ(std::filesystem::exists(drive / "B.TXT"), !c.deleted);
     EXPECT_TRUE(std::filesystem::exists(drive / "A.TXT"));
     EXPECT_TRUE(std::filesystem::exists(drive / "C.TXT"));
-    // The listing is back, scanned again.
+    // The listing is back, scanned again, the marks kept after No.
     EXPECT_NE(rowOf("<Main menu>"), 0);
-    EXPECT_EQ(rowOf("B.TXT") != 0, !deleted);
-    EXPECT_THAT(screenRow(2), HasSubstr(deleted ? "2 entries" : "3 entries"));
+    EXPECT_EQ(rowOf(">B.TXT") != 0, !c.deleted);
+    EXPECT_THAT(screenRow(2), HasSubstr(c.deleted ? "2 entries" : "3 entries"));
   }
+}
+
+TEST_F(BrowseTest, DeleteKeysTakeTheFileUnderTheBarWhenNoneIsMarked) {
+  for (pc::Key deleteKey : {kDel, kF8}) {
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEnter});
+    down(3);  // C.TXT
+    keys({deleteKey});
+    letters("y");
+    runUntilScriptEnds(browser::browseDirectory);
+    EXPECT_FALSE(std::filesystem::exists(drive / "C.TXT")) << deleteKey.scan;
+    EXPECT_TRUE(std::filesystem::exists(drive / "B.TXT"));
+    drive.write("C.TXT", "gamma\r\n");
+  }
+}
+
+TEST_F(BrowseTest, SpaceAndInsMarkAndMoveTheBarDown) {
+  keys({kEnter});
+  down(1);
+  keys({kSpace, kIns});  // A.TXT and B.TXT, the bar then on C.TXT
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_NE(rowOf(">A.TXT"), 0);
+  EXPECT_NE(rowOf(">B.TXT"), 0);
+  int c = rowOf("C.TXT");
+  EXPECT_EQ(attributeAt(c, static_cast<int>(screenRow(c).find("C.TXT")) + 1), kHighlightAttribute);
 }
 
 TEST_F(BrowseTest, DeleteQuestionNamesTheMarkedFilesAndLeavesDirectoriesAlone) {
   drive.makeDirectory("SUB");
+  drive.write("D.TXT", "delta\r\n");
   keys({kEnter});
   down(1);
-  keys({kSpace});  // A.TXT
-  down(3);
+  keys({kSpace, kSpace});  // A.TXT, B.TXT
+  down(2);
   keys({kSpace});  // SUB
-  keys({kEnter});
+  keys({kDel});
   runUntilScriptEnds(browser::browseDirectory);
-  EXPECT_NE(rowOf("Delete 1 file (Y/N)? [ ]"), 0);
+  EXPECT_NE(rowOf("Delete these 2 files (Y/N)? [ ]"), 0);
   EXPECT_NE(rowOf("  A.TXT"), 0);
+  EXPECT_NE(rowOf("  B.TXT"), 0);
+  EXPECT_EQ(rowOf("  D.TXT"), 0);
   EXPECT_NE(rowOf("(1 marked directory stays)"), 0);
 }
 
@@ -225,9 +283,7 @@ TEST_F(BrowseTest, FileThatCannotBeDeletedIsReportedWithAChime) {
                                std::filesystem::perm_options::remove);
   keys({kEnter});
   down(1);
-  keys({kSpace});
-  down(1);
-  keys({kSpace, kEnter});  // A.TXT (read-only) and B.TXT
+  keys({kSpace, kSpace, kDel});  // A.TXT (read-only) and B.TXT
   letters("y");
   runUntilScriptEnds(browser::browseDirectory);
   EXPECT_TRUE(std::filesystem::exists(drive / "A.TXT"));
@@ -254,6 +310,20 @@ TEST_F(BrowseTest, EnterOnAFileViewsItAndEscGoesBackToTheListing) {
   runUntilScriptEnds(browser::browseDirectory);
   EXPECT_EQ(rowOf("[ B.TXT ]"), 0);
   EXPECT_NE(rowOf("[FileName]"), 0);
+  int b = rowOf("B.TXT");
+  EXPECT_EQ(attributeAt(b, static_cast<int>(screenRow(b).find("B.TXT")) + 1), kHighlightAttribute)
+      << "the bar is on the file viewed";
+}
+
+TEST_F(BrowseTest, EscAndF10BackOutOfTheFormatBarTheListAndTheViewer) {
+  const std::vector<std::vector<pc::Key>> scripts = {
+      {kEsc}, {kF10}, {kEnter, kEsc}, {kEnter, kF10}, {kEnter, kDown, kEnter, kF10, kEsc}};
+  for (const auto& script : scripts) {
+    start();
+    headless->setIdleLimit(5000);
+    for (const pc::Key& key : script) keys({key});
+    runToEnd(browser::browseDirectory);
+  }
 }
 
 TEST_F(BrowseTest, EmptyFileGivesAMessageInsteadOfAViewer) {
@@ -286,6 +356,9 @@ TEST_F(BrowseTest, EnterOnADirectoryListsItAndDotDotComesBack) {
   keys({kEnter});
   runUntilScriptEnds(browser::browseDirectory);
   EXPECT_THAT(screenRow(2), HasSubstr("C:\\*.*  -  4 entries"));
+  int sub = rowOf("SUB");
+  EXPECT_EQ(attributeAt(sub, static_cast<int>(screenRow(sub).find("SUB")) + 1), kHighlightAttribute)
+      << "up a level, the bar is on the directory left";
 }
 
 // ---- Find --------------------------------------------------------------------
@@ -312,7 +385,8 @@ TEST_F(FindTest, EditedPatternListsOnlyTheMatchingFiles) {
   EXPECT_EQ(rowOf("KEEP.DAT"), 0);
   EXPECT_EQ(rowOf("SUB"), 0) << "directories are not matches";
   int row = rowOf("NOTES.TXT");
-  EXPECT_THAT(screenRow(row), HasSubstr("NOTES.TXT              17"));
+  EXPECT_THAT(screenRow(row), HasSubstr("NOTES.TXT ")) << "the name, then its size";
+  EXPECT_THAT(screenRow(row), HasSubstr(" 17  "));
 }
 
 TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
@@ -328,7 +402,7 @@ TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
     SCOPED_TRACE(c.pattern);
     start();
     headless->setIdleLimit(5000);
-    keys({kEsc});
+    keys({kBackspace, kBackspace, kBackspace});
     letters(c.pattern);
     keys({kEnter});
     down(c.downs);
@@ -340,7 +414,7 @@ TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
 }
 
 TEST_F(FindTest, NoMatchWarnsAndKeepsThePatternForEditing) {
-  keys({kEsc});
+  keys({kBackspace, kBackspace, kBackspace});
   letters("*.ZZZ");
   keys({kEnter});
   runUntilScriptEnds(browser::findFiles);
@@ -349,7 +423,7 @@ TEST_F(FindTest, NoMatchWarnsAndKeepsThePatternForEditing) {
 
   start();
   headless->setIdleLimit(5000);
-  keys({kEsc});
+  keys({kBackspace, kBackspace, kBackspace});
   letters("*.ZZZ");
   keys({kEnter});
   letters("x");  // the warning goes
@@ -358,9 +432,14 @@ TEST_F(FindTest, NoMatchWarnsAndKeepsThePatternForEditing) {
   EXPECT_THAT(screenRow(rowOf("Pattern")), HasSubstr("*.ZZZ"));
 }
 
-TEST_F(FindTest, EmptyPatternGoesBack) {
-  keys({kEsc, kEnter});
-  runToEnd(browser::findFiles);
+TEST_F(FindTest, EmptyPatternEscAndF10GoBack) {
+  for (std::vector<pc::Key> script : {std::vector<pc::Key>{kEsc}, {kF10}, {kEnd, kBackspace, kBackspace, kBackspace, kEnter},
+                                      {kEnter, kEsc}}) {
+    start();
+    headless->setIdleLimit(5000);
+    for (const pc::Key& key : script) keys({key});
+    runToEnd(browser::findFiles);
+  }
 }
 
 // ---- Disk and machine ------------------------------------------------------------
@@ -369,7 +448,16 @@ TEST_F(BrowserTest, DiskAndMachineShowsFiguresAndBinaryTexts) {
   runUntilScriptEnds(browser::showDiskAndMachine);
   std::string shown = screen();
   EXPECT_THAT(shown, HasSubstr("Drive C:            Fixed Disk Drive.  (media code 1)"));
-  EXPECT_THAT(shown, HasSubstr("bytes in all"));
+  // DOS counts to 2 GiB less 32 KiB: a larger disk is shown as capped, and
+  // its used space as not known rather than as a wrong difference.
+  std::filesystem::space_info space = std::filesystem::space(drive.path());
+  if (space.capacity >= (2ull << 30)) {
+    EXPECT_THAT(shown, HasSubstr("2 GiB or more in all (DOS counts no further)"));
+    EXPECT_THAT(shown, Not(HasSubstr("0 bytes used")));
+    EXPECT_THAT(shown, ::testing::AnyOf(HasSubstr("used: not known"), HasSubstr("used: at least")));
+  } else {
+    EXPECT_THAT(shown, HasSubstr("bytes in all"));
+  }
   EXPECT_THAT(shown, HasSubstr("Memory              640 KB      0000001010000000"));
   EXPECT_THAT(shown, HasSubstr("Video mode          3, 80 columns, page 0   AX 0101000000000011"));
   EXPECT_THAT(shown, HasSubstr("Initial video mode  2: 80 x 25 colour"));
@@ -400,7 +488,7 @@ TEST_F(BrowserTest, DiskAndMachineShowsFiguresAndBinaryTexts) {
 TEST_F(BrowserTest, AttributesAreShownSwitchedAndSaved) {
   drive.write("A.TXT", "alpha\r\n");
   runUntilScriptEnds(browser::changeAttributes);
-  ASSERT_NE(rowOf("[FileName  -   Size   -   Date   -   Time  -   Attr]"), 0);
+  ASSERT_NE(rowOf("[FileName  -  Size  -  Date  -  Time  -  Attr]"), 0);
   EXPECT_THAT(screenRow(rowOf("A.TXT")), HasSubstr("_____A"));
 
   start();

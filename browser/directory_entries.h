@@ -1,0 +1,43 @@
+#pragma once
+// The entries of a directory as the browser lists them: every one the search
+// finds (no table limit), each with its long name beside its DOS name, read
+// with the long-name searches of DOS (INT 21h 714Eh, 714Fh, 71A1h) through
+// CallInterruptX. DOS calls take the DOS name; the long name is for showing.
+#include <cstdint>
+#include <vector>
+
+#include "biosutil.h"
+
+namespace browser {
+
+struct DirectoryEntry {
+  Text dosName;   // what DOS calls take
+  Text longName;  // the host's name in code page 437; the DOS name where it is the same
+  int16_t attributes = 0;
+  uint64_t size = 0;
+  Text date, time;  // as DecodeDirEntry gives them
+
+  bool isDirectory() const { return (attributes & 0x10) != 0; }
+  bool isLabel() const { return (attributes & 0x08) != 0; }
+  // The long name when it fits in `width` columns, else the DOS name.
+  Text shownName(size_t width) const;
+};
+
+struct DirectoryEntries {
+  std::vector<DirectoryEntry> entries;
+  Text searched;  // the file spec searched, completed as DOS saw it
+};
+
+// The six letters of an attribute byte, R H S V D A for bits 0 to 5, "_"
+// for a clear bit.
+Text attributeTextOf(int16_t value);
+
+// The entries that match `fileSpec` (empty: every entry of the current
+// directory), directories among them unless `filesOnly`; hidden and system
+// entries too.
+DirectoryEntries readDirectoryEntries(const Text& fileSpec, bool filesOnly);
+
+// The long name of one entry (empty when there is none to find).
+Text longNameOf(const Text& dosName);
+
+}  // namespace browser

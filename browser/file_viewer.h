@@ -1,0 +1,24 @@
+#pragma once
+// A file shown in the viewer. Text in UTF-8 is shown in code page 437, a
+// marker standing for each character the code page has no glyph for; other
+// files are shown byte for byte. A file gone since it was listed is said to
+// be gone, not empty.
+#include "scrnutil.h"
+
+namespace browser {
+
+// The marker for a character without a glyph: a small square.
+inline constexpr char kNoGlyph = '\xFE';
+
+// Browse: the file in ViewTextFile (its first 1999 lines and a row of
+// asterisks when longer), or its UTF-8 lines converted.
+void viewFile(const Text& path, const Text& name);
+
+// Find: the lines read with ReadTextLines, their number in the title.
+void viewLinesOf(const Text& path, const Text& name);
+
+// The lines in code page 437 when they are UTF-8 with a character beyond
+// ASCII; false (the lines untouched) otherwise.
+bool convertUtf8Lines(TextList& lines, int16_t count);
+
+}  // namespace browser
