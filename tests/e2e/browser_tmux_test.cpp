@@ -1,6 +1,7 @@
-// The built browse in a real terminal: an 80 x 25 tmux pane, driven with
-// send-keys as a person would, each step checked on the captured pane. One
-// test per family of the toolkit: menu, pick list, viewer, line editor.
+// The built browse in a real terminal: tmux panes of 80 x 25 and of other
+// sizes, driven with send-keys as a person would (the mouse as the terminal
+// reports it, SGR sequences sent as they stand), each step checked on the
+// captured pane.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "temp_dir.h"
 #include "tmux_pane.h"
@@ -16,6 +18,11 @@
 namespace {
 
 using testing_support::TmuxPane;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The bar of lists, menus and buttons: black on white.
+constexpr const char* kBarColours = "\x1b[30m\x1b[47m";
 
 class BrowseInTmuxTest : public ::testing::Test {
  protected:
@@ -32,13 +39,18 @@ class BrowseInTmuxTest : public ::testing::Test {
     fixture.write("DELME.TXT", "to be deleted\r\n");
     fixture.write("KEEP.DAT", "data");
     fixture.makeDirectory("SUB");
-    pane = std::make_unique<TmuxPane>(fixture.path());
-    ASSERT_TRUE(pane->waitForPrompt(last)) << last;
-    ASSERT_EQ(pane->format("pane_width") + "x" + pane->format("pane_height"), "80x25");
   }
 
-  // Starts browse from the shell and waits for its main menu.
-  void startBrowse() {
+  // A shell in a pane of that size, then browse started from it, waiting on
+  // its main menu.
+  void openPane(int columns = 80, int rows = 25) {
+    pane = std::make_unique<TmuxPane>(fixture.path(), columns, rows);
+    ASSERT_TRUE(pane->waitForPrompt(last)) << last;
+    ASSERT_EQ(pane->format("pane_width") + "x" + pane->format("pane_height"),
+              std::to_string(columns) + "x" + std::to_string(rows));
+  }
+  void startBrowse(int columns = 80, int rows = 25) {
+    ASSERT_NO_FATAL_FAILURE(openPane(columns, rows));
     pane->typeText("'" LXORB_BINARY_DIR "/browse'");
     pane->sendKeys({"Enter"});
     ASSERT_TRUE(pane->waitForText("File Browser", last)) << last;
@@ -46,19 +58,32 @@ class BrowseInTmuxTest : public ::testing::Test {
   }
 
   // Leaves through the hot-key question and checks that the shell is back in
-  // its normal mode.
+  // its normal mode, the mouse given back to the terminal.
   void leaveAndCheckTheShell() {
     pane->sendKeys({"Escape"});
     ASSERT_TRUE(pane->waitForText("Leave the browser (Y/N)? [ ]", last)) << last;
     pane->sendKeys({"y"});
     ASSERT_TRUE(pane->waitForPrompt(last)) << last;
-    EXPECT_THAT(last, ::testing::Not(::testing::HasSubstr("File Browser")));
+    EXPECT_THAT(last, Not(HasSubstr("File Browser")));
+    EXPECT_EQ(pane->format("mouse_any_flag"), "0") << "mouse reports are off again";
+    EXPECT_EQ(pane->format("mouse_sgr_flag"), "0");
     pane->typeText("stty -a");
     pane->sendKeys({"Enter"});
     ASSERT_TRUE(pane->waitForText("speed", last)) << last;
     ASSERT_TRUE(pane->waitForPrompt(last)) << last;
     EXPECT_TRUE(hasWord(last, "echo")) << last;
     EXPECT_TRUE(hasWord(last, "icanon")) << last;
+  }
+
+  // Goes from the main menu into Browse with the format `rights` buttons
+  // right of Names.
+  void openListing(int rights, const std::string& title) {
+    ASSERT_TRUE(waitForBarOn("Browse")) << "the bar on Browse first";
+    pane->sendKeys({"Enter"});
+    ASSERT_TRUE(pane->waitForText("[ Listing ]", last)) << last;
+    for (int i = 0; i < rights; ++i) pane->sendKeys({"Right"});
+    pane->sendKeys({"Enter"});
+    ASSERT_TRUE(pane->waitForText(title, last)) << last;
   }
 
   // A word of the text between blanks (stty shows a flag that is off as "-flag").
@@ -71,9 +96,54 @@ class BrowseInTmuxTest : public ::testing::Test {
 
   // Row of the pane on which a text stands first, 0 when nowhere.
   static int rowOf(const std::string& captured, const std::string& sought) {
-    for (int row = 1; row <= 25; ++row)
+    for (int row = 1; row <= 60; ++row)
       if (TmuxPane::row(captured, row).find(sought) != std::string::npos) return row;
     return 0;
+  }
+  // Column (1-based, in characters) of a text on a row of the pane.
+  static int columnOf(const std::string& captured, int row, const std::string& sought) {
+    std::string line = TmuxPane::row(captured, row);
+    size_t at = line.find(sought);
+    if (at == std::string::npos) return 0;
+    int column = 1;
+    for (size_t i = 0; i < at; ++i)
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+    return column;
+  }
+
+  // The texts under the bars of a capture with colours (each up to the next
+  // colour change), joined by "|".
+  static std::string barTextOf(const std::string& colours) {
+    std::string texts;
+    for (size_t at = colours.find(kBarColours); at != std::string::npos; at = colours.find(kBarColours, at)) {
+      at += std::string(kBarColours).size();
+      texts += colours.substr(at, colours.find('\x1b', at) - at) + "|";
+    }
+    return texts;
+  }
+  // Waits until the bar is on the text; `last` is then a capture without colours.
+  bool waitForBarOn(const std::string& text) {
+    bool on = pane->waitFor([&](const std::string& p) { return barTextOf(p).find(text) != std::string::npos; }, last,
+                            std::chrono::seconds(10), true);
+    last = pane->capture();
+    return on;
+  }
+
+  // The mouse as the terminal reports it: the left button pressed and let go
+  // on a cell of the pane, or the wheel turned.
+  void click(int row, int column) {
+    const std::string at = std::to_string(column) + ";" + std::to_string(row);
+    pane->sendBytes("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+  }
+  void wheel(bool down, int row, int column) {
+    pane->sendBytes(std::string("\x1b[<") + (down ? "65;" : "64;") + std::to_string(column) + ";" +
+                    std::to_string(row) + "M");
+  }
+  // Clicks on the first place where a text stands.
+  void clickOn(const std::string& text) {
+    int row = rowOf(last, text);
+    ASSERT_NE(row, 0) << text << "\n" << last;
+    click(row, columnOf(last, row, text));
   }
 
   // Moves the bar of a list from its first row (<Main menu>) to the entry.
@@ -81,6 +151,7 @@ class BrowseInTmuxTest : public ::testing::Test {
     int steps = rowOf(last, entry) - rowOf(last, "<Main menu>");
     ASSERT_GT(steps, 0) << entry << "\n" << last;
     for (int i = 0; i < steps; ++i) pane->sendKeys({"Down"});
+    ASSERT_TRUE(waitForBarOn(entry)) << entry;
   }
 
   testing_support::TempDir fixture;  // drive C: of the browser
@@ -88,55 +159,73 @@ class BrowseInTmuxTest : public ::testing::Test {
   std::string last;                  // the last capture
 };
 
-TEST_F(BrowseInTmuxTest, MenuMovesItsBarAndLeavesOnlyThroughTheQuestion) {
+TEST_F(BrowseInTmuxTest, MenuMovesItsBarRemembersItAndLeavesOnlyThroughTheQuestion) {
   ASSERT_NO_FATAL_FAILURE(startBrowse());
-  int browseRow = rowOf(last, "  Browse"), findRow = rowOf(last, "  Find");
-  ASSERT_GT(findRow, browseRow);
-  std::string colours = pane->capture(true);
-  std::string browseLine = TmuxPane::row(colours, browseRow), findLine = TmuxPane::row(colours, findRow);
-  EXPECT_NE(browseLine.substr(0, browseLine.find("Browse")), findLine.substr(0, findLine.find("Find")))
-      << "the bar stands out in colour";
+  EXPECT_EQ(pane->format("mouse_sgr_flag"), "1") << "browse asks for the mouse";
+  ASSERT_TRUE(waitForBarOn("Browse"));
 
-  // The bar moves: Down then Enter opens Find.
+  // The bar moves: Down then Enter opens Find; Esc backs out of it.
   pane->sendKeys({"Down", "Enter"});
   ASSERT_TRUE(pane->waitForText("Pattern", last)) << last;
-  pane->sendKeys({"Escape"});  // clears the field
-  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("*.*") == std::string::npos; }, last)) << last;
-  pane->sendKeys({"Enter"});  // an empty pattern goes back
+  pane->sendKeys({"Escape"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Pattern") == std::string::npos; }, last))
       << last;
+  EXPECT_TRUE(waitForBarOn("Find")) << "the menu remembers its last item";
 
-  // Esc asks; a key that is no answer keeps asking; N goes back to the menu.
-  pane->sendKeys({"Escape"});
-  ASSERT_TRUE(pane->waitForText("Leave the browser (Y/N)? [ ]", last)) << last;
-  pane->sendKeys({"x"});
-  pane->sendKeys({"n"});
-  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Leave the browser") == std::string::npos; },
-                            last))
-      << last;
-  EXPECT_THAT(last, ::testing::HasSubstr("File Browser"));
+  // Esc asks; a key that is no answer keeps asking; N goes back to the menu,
+  // and so does Esc.
+  for (const char* no : {"n", "Escape"}) {
+    pane->sendKeys({"Escape"});
+    ASSERT_TRUE(pane->waitForText("Leave the browser (Y/N)? [ ]", last)) << last;
+    pane->sendKeys({"x"});
+    pane->sendKeys({no});
+    ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Leave the browser") == std::string::npos; },
+                              last))
+        << no << "\n" << last;
+    EXPECT_THAT(last, HasSubstr("File Browser"));
+  }
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
-TEST_F(BrowseInTmuxTest, ListingMarksAndDeletesAFile) {
+TEST_F(BrowseInTmuxTest, ListingOwnsTheScreenAndDeletesOnlyWithItsOwnKeyAndQuestion) {
   // A host name with a terminal control sequence in it: DOS sees it under an
   // alias, and nothing of it reaches the terminal as a command.
   fixture.write("\x1b]2;PWNED\x07.txt", "x");
   ASSERT_NO_FATAL_FAILURE(startBrowse());
-  pane->sendKeys({"Enter"});  // Browse
-  ASSERT_TRUE(pane->waitForText("[ Listing ]", last)) << last;
-  pane->sendKeys({"Right", "Enter"});  // names and sizes
-  ASSERT_TRUE(pane->waitForText("[FileName  -  Size]", last)) << last;
+  ASSERT_NO_FATAL_FAILURE(openListing(1, "[FileName  -  Size]"));
   ASSERT_TRUE(pane->waitForText("DELME.TXT", last)) << last;
-  EXPECT_THAT(last, ::testing::HasSubstr("<DIR>"));
-  EXPECT_THAT(pane->format("pane_title"), ::testing::Not(::testing::HasSubstr("PWNED")));
+  EXPECT_THAT(last, HasSubstr("<DIR>"));
+  EXPECT_THAT(pane->format("pane_title"), Not(HasSubstr("PWNED")));
+  // Nothing of the windows before it shows around the listing.
+  for (const char* leftover : {"Current directory", "Disk and machine", "File Browser", "[ Listing ]"})
+    EXPECT_THAT(last, Not(HasSubstr(leftover))) << leftover;
+  int top = rowOf(last, "[FileName");
+  EXPECT_EQ(TmuxPane::row(last, top).find_first_not_of(' '), TmuxPane::row(last, top).find("\u2554"))
+      << "nothing left of the frame's corner";
 
+  // Space marks and moves on; Enter opens the file under the bar, the marks
+  // stay; Del asks, naming the marked file; No keeps the marks; Yes deletes.
   ASSERT_NO_FATAL_FAILURE(moveBarTo("DELME.TXT"));
   pane->sendKeys({"Space"});
   ASSERT_TRUE(pane->waitForText(">DELME.TXT", last)) << last;
+  ASSERT_TRUE(waitForBarOn("KEEP.DAT")) << "the bar moved down";
   pane->sendKeys({"Enter"});
-  ASSERT_TRUE(pane->waitForText("Delete 1 file (Y/N)? [ ]", last)) << last;
-  EXPECT_TRUE(std::filesystem::exists(fixture / "DELME.TXT"));
+  ASSERT_TRUE(pane->waitForText("[ KEEP.DAT ]", last)) << last;
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ KEEP.DAT ]") == std::string::npos; }, last));
+  ASSERT_TRUE(waitForBarOn("KEEP.DAT")) << "back on the file viewed";
+  EXPECT_THAT(last, HasSubstr(">DELME.TXT"));
+
+  for (const char* answer : {"n", "Escape"}) {
+    pane->sendKeys({"DC"});
+    ASSERT_TRUE(pane->waitForText("Delete DELME.TXT (Y/N)? [ ]", last)) << last;
+    pane->sendKeys({answer});
+    ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("(Y/N)") == std::string::npos; }, last));
+    EXPECT_TRUE(std::filesystem::exists(fixture / "DELME.TXT")) << answer;
+    ASSERT_TRUE(pane->waitForText(">DELME.TXT", last)) << "the marks are kept after " << answer;
+  }
+  pane->sendKeys({"F8"});
+  ASSERT_TRUE(pane->waitForText("Delete DELME.TXT (Y/N)? [ ]", last)) << last;
   pane->sendKeys({"y"});
   ASSERT_TRUE(pane->waitForText("Deleted DELME.TXT", last)) << last;
   // The listing comes back, scanned again.
@@ -148,47 +237,44 @@ TEST_F(BrowseInTmuxTest, ListingMarksAndDeletesAFile) {
       << last;
   EXPECT_FALSE(std::filesystem::exists(fixture / "DELME.TXT"));
   EXPECT_TRUE(std::filesystem::exists(fixture / "NOTES.TXT"));
-  EXPECT_THAT(last, ::testing::HasSubstr("NOTES.TXT"));
 
-  pane->sendKeys({"Enter"});  // <Main menu>: the bar starts on it
+  pane->sendKeys({"Escape"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[FileName") == std::string::npos; }, last))
       << last;
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
-TEST_F(BrowseInTmuxTest, ViewerPagesThroughATextFile) {
+TEST_F(BrowseInTmuxTest, ViewerPagesThroughATextFileAndTheWheelScrollsIt) {
   ASSERT_NO_FATAL_FAILURE(startBrowse());
-  pane->sendKeys({"Enter"});
-  ASSERT_TRUE(pane->waitForText("[ Listing ]", last)) << last;
-  pane->sendKeys({"Enter"});  // names only
-  ASSERT_TRUE(pane->waitForText("[FileName]", last)) << last;
+  ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
   ASSERT_TRUE(pane->waitForText("LONG.TXT", last)) << last;
   ASSERT_NO_FATAL_FAILURE(moveBarTo("LONG.TXT"));
   pane->sendKeys({"Enter"});
   ASSERT_TRUE(pane->waitForText("[ LONG.TXT ]", last)) << last;
-  EXPECT_THAT(last, ::testing::HasSubstr("Line 001 of the long file"));
-  EXPECT_THAT(last, ::testing::HasSubstr("Line 021 of the long file"));
-  EXPECT_THAT(last, ::testing::Not(::testing::HasSubstr("Line 022")));
+  EXPECT_THAT(last, HasSubstr("Line 001 of the long file"));
+  EXPECT_THAT(last, HasSubstr("Line 021 of the long file"));
+  EXPECT_THAT(last, Not(HasSubstr("Line 022")));
 
   pane->sendKeys({"PageDown"});
   ASSERT_TRUE(pane->waitForText("Line 042 of the long file", last)) << last;
-  EXPECT_THAT(last, ::testing::HasSubstr("Line 022 of the long file"));
-  EXPECT_THAT(last, ::testing::Not(::testing::HasSubstr("Line 021")));
+  EXPECT_THAT(last, Not(HasSubstr("Line 021")));
+  for (int notch = 0; notch < 3; ++notch) wheel(true, 10, 20);
+  ASSERT_TRUE(pane->waitForText("Line 045 of the long file", last)) << "the wheel scrolls down\n" << last;
+  EXPECT_THAT(last, Not(HasSubstr("Line 024")));
+  wheel(false, 10, 20);
+  ASSERT_TRUE(pane->waitForText("Line 024 of the long file", last)) << "and up\n" << last;
 
   pane->sendKeys({"End"});
   ASSERT_TRUE(pane->waitForText("Line 100 of the long file", last)) << last;
-  pane->sendKeys({"Up"});
-  ASSERT_TRUE(pane->waitForText("Line 079 of the long file", last)) << last;
-  EXPECT_THAT(last, ::testing::Not(::testing::HasSubstr("Line 100")));
-
-  pane->sendKeys({"Escape"});  // back to the listing
+  pane->sendKeys({"F10"});  // F10 backs out as Esc does
   ASSERT_TRUE(pane->waitFor(
       [](const std::string& p) {
         return p.find("[ LONG.TXT ]") == std::string::npos && p.find("[FileName]") != std::string::npos;
       },
       last))
       << last;
-  pane->sendKeys({"Home", "Enter"});
+  ASSERT_TRUE(waitForBarOn("LONG.TXT"));
+  pane->sendKeys({"F10"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[FileName]") == std::string::npos; }, last))
       << last;
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
@@ -199,7 +285,7 @@ TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
   pane->sendKeys({"Down", "Enter"});
   ASSERT_TRUE(pane->waitForText("Pattern", last)) << last;
   int fieldRow = rowOf(last, "Pattern");
-  EXPECT_THAT(TmuxPane::row(last, fieldRow), ::testing::HasSubstr("*.*"));
+  EXPECT_THAT(TmuxPane::row(last, fieldRow), HasSubstr("*.*"));
 
   // Backspace takes the last *, typing appends, Home and Del edit the start.
   pane->sendKeys({"BSpace"});
@@ -220,20 +306,212 @@ TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
 
   pane->sendKeys({"Enter"});
   ASSERT_TRUE(pane->waitForText("[ 3 files match *.TXT ]", last)) << last;
-  EXPECT_THAT(last, ::testing::HasSubstr("NOTES.TXT"));
-  EXPECT_THAT(last, ::testing::HasSubstr("LONG.TXT"));
-  EXPECT_THAT(last, ::testing::Not(::testing::HasSubstr("KEEP.DAT")));
+  EXPECT_THAT(last, HasSubstr("NOTES.TXT"));
+  EXPECT_THAT(last, HasSubstr("LONG.TXT"));
+  EXPECT_THAT(last, Not(HasSubstr("KEEP.DAT")));
 
   ASSERT_NO_FATAL_FAILURE(moveBarTo("NOTES.TXT"));
   pane->sendKeys({"Enter"});
   ASSERT_TRUE(pane->waitForText("[ NOTES.TXT: 3 lines ]", last)) << last;
-  EXPECT_THAT(last, ::testing::HasSubstr("third note"));
+  EXPECT_THAT(last, HasSubstr("third note"));
   pane->sendKeys({"Escape"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ NOTES.TXT") == std::string::npos; }, last))
       << last;
-  pane->sendKeys({"Home", "Enter"});
+  pane->sendKeys({"Escape"});  // out of the matches, to the menu
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("files match") == std::string::npos; }, last))
       << last;
+  ASSERT_TRUE(waitForBarOn("Find"));
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, LongNamesAreShownAndAskedAboutWithTheAliasWhereTheyDoNotFit) {
+  fixture.write("back_stage_notes.txt", "backstage\r\n");
+  fixture.write("Holiday Photo.jpg", "jpeg");
+  const std::string longest = "a name far too long to stand in any listing of this browser, surely.txt";
+  fixture.write(longest, "long");
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  ASSERT_NO_FATAL_FAILURE(openListing(1, "[FileName  -  Size]"));
+  ASSERT_TRUE(pane->waitForText("back_stage_notes.txt", last)) << last;
+  EXPECT_THAT(last, HasSubstr("Holiday Photo.jpg"));
+  EXPECT_THAT(last, Not(HasSubstr("BACK_S~1")));
+  EXPECT_THAT(last, Not(HasSubstr(longest)));
+  EXPECT_THAT(last, HasSubstr("ANAMEF~1.TXT")) << "the alias where the long name does not fit";
+
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("Holiday Photo.jpg"));
+  pane->sendKeys({"DC"});
+  ASSERT_TRUE(pane->waitForText("Delete Holiday Photo.jpg (Y/N)? [ ]", last)) << last;
+  pane->sendKeys({"y"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Holiday Photo.jpg") == std::string::npos; },
+                            last))
+      << last;
+  EXPECT_FALSE(std::filesystem::exists(fixture / "Holiday Photo.jpg"));
+
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("back_stage_notes.txt"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("[ back_stage_notes.txt ]", last)) << last;
+  EXPECT_THAT(last, HasSubstr("backstage"));
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("backstage") == std::string::npos; }, last));
+  pane->sendKeys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, Utf8TextIsShownInTheCodePageAndOtherTextByteForByte) {
+  fixture.write("UTF8.TXT", "caf\xc3\xa9 \xe2\x86\x92 na\xc3\xafve \xe2\x82\xac 5\r\n");  // the euro sign has no glyph
+  fixture.write("LATIN.TXT", "caf\xe9 latin\r\n");                                    // not UTF-8
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
+  ASSERT_TRUE(pane->waitForText("UTF8.TXT", last)) << last;
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("UTF8.TXT"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("[ UTF8.TXT ]", last)) << last;
+  EXPECT_THAT(last, HasSubstr("caf\xc3\xa9 \xe2\x86\x92 na\xc3\xafve \xe2\x96\xa0 5")) << "the marker for the euro";
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ UTF8.TXT ]") == std::string::npos; }, last));
+  pane->sendKeys({"Home"});
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("LATIN.TXT"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("[ LATIN.TXT ]", last)) << last;
+  EXPECT_THAT(last, HasSubstr("caf\xce\x98 latin")) << "byte E9h is code page 437's theta";
+  pane->sendKeys({"Escape"});
+  pane->sendKeys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, AFileDeletedFromTheShellIsSaidToBeGoneAndTheListingReadAgain) {
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
+  ASSERT_TRUE(pane->waitForText("NOTES.TXT", last)) << last;
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("NOTES.TXT"));
+  std::filesystem::remove(fixture / "NOTES.TXT");
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("The file is gone", last)) << last;
+  EXPECT_THAT(last, Not(HasSubstr("empty")));
+  pane->sendKeys({"x"});
+  ASSERT_TRUE(pane->waitFor(
+      [](const std::string& p) {
+        return p.find("The file is gone") == std::string::npos && p.find("[FileName]") != std::string::npos &&
+               p.find("NOTES.TXT") == std::string::npos;
+      },
+      last))
+      << last;
+  pane->sendKeys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, EveryEntryOfALargeDirectoryIsReachable) {
+  for (int i = 0; i < 656; ++i) fixture.write("F" + std::to_string(1000 + i) + ".TXT", "");  // 661 entries
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
+  ASSERT_TRUE(pane->waitForText("661 entries, 1 to 500 shown", last)) << last;
+  pane->sendKeys({"End"});
+  ASSERT_TRUE(waitForBarOn("<Next>"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("661 entries, 501 to 661 shown", last)) << last;
+  pane->sendKeys({"End"});
+  ASSERT_TRUE(waitForBarOn("SUB")) << "the last entry in DOS name order";
+  EXPECT_THAT(last, HasSubstr("NOTES.TXT"));
+  pane->sendKeys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, AttributeBarStaysOnTheAttributeToggledAndEscCancels) {
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  for (int i = 0; i < 3; ++i) pane->sendKeys({"Down"});
+  ASSERT_TRUE(waitForBarOn("Attributes"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("Attr]", last)) << last;
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("KEEP.DAT"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("[ ] Hidden", last)) << last;
+  pane->sendKeys({"Right", "Enter"});
+  ASSERT_TRUE(pane->waitForText("[x] Hidden", last)) << last;
+  EXPECT_TRUE(waitForBarOn("Hidden")) << "the bar stays on the attribute toggled";
+  pane->sendKeys({"Escape"});  // cancels: nothing is saved
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[x] Hidden") == std::string::npos; }, last));
+  ASSERT_TRUE(pane->waitForText("Attr]", last)) << last;
+  EXPECT_THAT(TmuxPane::row(last, rowOf(last, "KEEP.DAT")), HasSubstr("_____A"));
+  pane->sendKeys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, ClicksChooseMenuItemsButtonsAndListRows) {
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  ASSERT_NO_FATAL_FAILURE(clickOn("Browse  "));
+  ASSERT_TRUE(pane->waitForText("[ Listing ]", last)) << last;
+  ASSERT_NO_FATAL_FAILURE(clickOn("Sizes"));
+  ASSERT_TRUE(pane->waitForText("[FileName  -  Size]", last)) << last;
+  ASSERT_NO_FATAL_FAILURE(clickOn("NOTES.TXT"));
+  ASSERT_TRUE(waitForBarOn("NOTES.TXT")) << "a click on a row moves the bar there";
+  EXPECT_THAT(last, Not(HasSubstr("[ NOTES.TXT ]")));
+  ASSERT_NO_FATAL_FAILURE(clickOn("NOTES.TXT"));
+  ASSERT_TRUE(pane->waitForText("[ NOTES.TXT ]", last)) << "a click on the bar's row opens it\n" << last;
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ NOTES.TXT ]") == std::string::npos; }, last));
+  ASSERT_NO_FATAL_FAILURE(clickOn("<Main menu>"));
+  ASSERT_NO_FATAL_FAILURE(clickOn("<Main menu>"));
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[FileName") == std::string::npos; }, last));
+  ASSERT_NO_FATAL_FAILURE(clickOn("Disk and machine"));
+  ASSERT_TRUE(pane->waitForText("Verify after write", last)) << last;
+  pane->sendKeys({"x"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, DiskFiguresBeyondWhatDosCountsAreShownAsCapped) {
+  std::filesystem::space_info space = std::filesystem::space(fixture.path());
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  ASSERT_NO_FATAL_FAILURE(clickOn("Disk and machine"));
+  ASSERT_TRUE(pane->waitForText("Disk space", last)) << last;
+  EXPECT_THAT(last, Not(HasSubstr(" 0 bytes used")));
+  if (space.capacity >= (2ull << 30)) {
+    EXPECT_THAT(last, HasSubstr("2 GiB or more in all"));
+    EXPECT_THAT(last, ::testing::AnyOf(HasSubstr("used: not known"), HasSubstr("used: at least")));
+  }
+  pane->sendKeys({"x"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+// The terminal sizes a user tries: larger ones centre the screen (and the
+// mouse follows it), a smaller one shows the notice and drops the keys.
+TEST_F(BrowseInTmuxTest, ALargerTerminalCentresTheScreenAndClicksFollowIt) {
+  struct Size {
+    int columns, rows;
+  };
+  for (Size size : {Size{100, 30}, Size{150, 50}, Size{80, 25}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    ASSERT_NO_FATAL_FAILURE(startBrowse(size.columns, size.rows));
+    const int top = (size.rows - 25) / 2 + 1, left = (size.columns - 80) / 2 + 1;
+    EXPECT_EQ(rowOf(last, "browse  -  a file browser"), top) << last;
+    EXPECT_EQ(columnOf(last, top, "browse  -  a file browser"), left + 1) << last;
+    EXPECT_EQ(rowOf(last, "Enter choose"), top + 24) << "the key hints on the screen's last row";
+    ASSERT_NO_FATAL_FAILURE(clickOn("About"));
+    ASSERT_TRUE(pane->waitForText("[ About ]", last)) << "a click at the centred place\n" << last;
+    pane->sendKeys({"x"});
+    ASSERT_TRUE(pane->waitForText("At its end any key goes back", last, std::chrono::seconds(30))) << last;
+    pane->sendKeys({"x"});
+    ASSERT_TRUE(pane->waitForText("Enter choose", last, std::chrono::seconds(30))) << last;
+    ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ About browse ]") == std::string::npos; },
+                              last, std::chrono::seconds(30)));
+    ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+  }
+}
+
+TEST_F(BrowseInTmuxTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(pane->waitForText("Leave the browser (Y/N)? [ ]", last)) << last;
+  pane->resize(70, 20);
+  ASSERT_TRUE(pane->waitForText("the terminal is 70 \xc3\x97 20", last)) << last;
+  pane->sendKeys({"y"});  // unseen: dropped, not an answer
+  pane->sendKeys({"Down", "Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(pane->waitForPrompt(last, std::chrono::milliseconds(200))) << "browse did not leave\n" << last;
+  pane->resize(80, 25);
+  ASSERT_TRUE(pane->waitForText("Leave the browser (Y/N)? [ ]", last)) << "still asking\n" << last;
+  pane->sendKeys({"n"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Leave the browser") == std::string::npos; },
+                            last));
+  ASSERT_TRUE(waitForBarOn("Browse")) << "the bar did not move unseen";
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 

@@ -130,6 +130,13 @@ void TmuxPane::typeLine(const std::string& line) {
   sendKeys({"Enter"});
 }
 
+void TmuxPane::sendBytes(const std::string& bytes) {
+  std::vector<std::string> arguments = {"send-keys", "-t", kSession, "-H"};
+  static const char kHex[] = "0123456789abcdef";
+  for (unsigned char byte : bytes) arguments.push_back({kHex[byte >> 4], kHex[byte & 15]});
+  tmux(arguments);
+}
+
 void TmuxPane::resize(int columns, int rows) {
   tmux({"resize-window", "-t", kSession, "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
@@ -160,10 +167,10 @@ std::string TmuxPane::format(const std::string& variable) const {
 }
 
 bool TmuxPane::waitFor(const std::function<bool(const std::string&)>& check, std::string& last,
-                       std::chrono::milliseconds timeout) const {
+                       std::chrono::milliseconds timeout, bool colours) const {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    last = capture();
+    last = capture(colours);
     if (check(last)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -36,6 +36,8 @@ class TmuxPane {
   void typeText(const std::string& literal);
   // Text typed, then Enter: a command line for the shell.
   void typeLine(const std::string& line);
+  // Bytes as the terminal would send them (mouse reports, say), unchanged.
+  void sendBytes(const std::string& bytes);
   void resize(int columns, int rows);
   // Kills the session: the pane's terminal goes away under its programs.
   void hangUp();
@@ -50,9 +52,9 @@ class TmuxPane {
   std::string format(const std::string& variable) const;
 
   // Polls the pane until the check holds or the time runs out; the last
-  // capture is left in `last`.
+  // capture is left in `last` (with the colours' sequences when asked).
   bool waitFor(const std::function<bool(const std::string&)>& check, std::string& last,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+               std::chrono::milliseconds timeout = std::chrono::seconds(10), bool colours = false) const;
   bool waitForText(const std::string& sought, std::string& last,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   bool waitForFormat(const std::string& variable, const std::string& value,
