@@ -114,9 +114,4 @@ DirectoryEntries readDirectoryEntries(const Text& fileSpec, bool filesOnly) {
   return found;
 }
 
-Text longNameOf(const Text& dosName) {
-  DirectoryEntries found = readDirectoryEntries(dosName, false);
-  return found.entries.empty() ? Text() : found.entries.front().longName;
-}
-
 }  // namespace browser

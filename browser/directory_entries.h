@@ -37,7 +37,4 @@ Text attributeTextOf(int16_t value);
 // entries too.
 DirectoryEntries readDirectoryEntries(const Text& fileSpec, bool filesOnly);
 
-// The long name of one entry (empty when there is none to find).
-Text longNameOf(const Text& dosName);
-
 }  // namespace browser

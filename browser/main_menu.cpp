@@ -65,6 +65,7 @@ int16_t chooseFromMainMenu(int16_t& lastChoice) {
 
 bool confirmLeave() {
   SavedScreen saved;
+  showKeyHints("Y leave   N or Esc back to the menu");
   const TextList items = {"Leave", "The shell comes back.", "Leave the browser (Y/N)?"};
   int16_t top = 9, left = centredLeft(menuWidth(items, true)), style = look::kWindowStyle, hotKeyMode = 1, itemCount = 2;
   int16_t choice = 0;

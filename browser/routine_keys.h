@@ -3,7 +3,8 @@
 // the user's (to put its bar where the user left it), keys of the user turned
 // into the routine's own (Esc into Enter, say, with what the user meant kept
 // as the outcome), and clicks of the mouse turned into keys. The routine
-// itself reads its keys as ever; the arrangement ends with the object.
+// itself reads its keys as ever; the arrangement ends with the object. One
+// arrangement is in force at a time: a routine's, for as long as it runs.
 #include <cstdint>
 #include <functional>
 #include <map>

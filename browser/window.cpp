@@ -95,6 +95,7 @@ WindowBox drawTextWindow(const Text& title, const std::vector<Text>& lines, int1
 
 void showMessage(const Text& title, const std::vector<Text>& lines) {
   SavedScreen saved;
+  showKeyHints("Any key: go on");
   std::vector<Text> shown = lines;
   shown.push_back("");
   shown.push_back("Press a key.");
@@ -104,6 +105,7 @@ void showMessage(const Text& title, const std::vector<Text>& lines) {
 
 void showWarning(const Text& title, const std::vector<Text>& lines) {
   SavedScreen saved;
+  showKeyHints("Any key: go on");
   std::vector<Text> shown = lines;
   shown.push_back("");
   shown.push_back("Press a key.");
@@ -114,6 +116,7 @@ void showWarning(const Text& title, const std::vector<Text>& lines) {
 
 bool askYesNo(const Text& title, const std::vector<Text>& lines, const Text& question) {
   SavedScreen saved;
+  showKeyHints("Y yes   N or Esc no");
   int16_t questionWidth = static_cast<int16_t>(question.size() + 4);  // PromptKey adds " [ ]"
   WindowBox box = drawWindow(title, lines, 2, questionWidth, look::kText, look::kWindow);
   int16_t row = static_cast<int16_t>(box.top + lines.size() + 2);

@@ -219,6 +219,7 @@ TEST_F(BrowseInTmuxTest, ListingOwnsTheScreenAndDeletesOnlyWithItsOwnKeyAndQuest
   for (const char* answer : {"n", "Escape"}) {
     pane->sendKeys({"DC"});
     ASSERT_TRUE(pane->waitForText("Delete DELME.TXT (Y/N)? [ ]", last)) << last;
+    EXPECT_THAT(last, HasSubstr("Y yes   N or Esc no")) << "the bottom row names the question's keys";
     pane->sendKeys({answer});
     ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("(Y/N)") == std::string::npos; }, last));
     EXPECT_TRUE(std::filesystem::exists(fixture / "DELME.TXT")) << answer;
@@ -484,14 +485,11 @@ TEST_F(BrowseInTmuxTest, ALargerTerminalCentresTheScreenAndClicksFollowIt) {
     EXPECT_EQ(rowOf(last, "browse  -  a file browser"), top) << last;
     EXPECT_EQ(columnOf(last, top, "browse  -  a file browser"), left + 1) << last;
     EXPECT_EQ(rowOf(last, "Enter choose"), top + 24) << "the key hints on the screen's last row";
-    ASSERT_NO_FATAL_FAILURE(clickOn("About"));
-    ASSERT_TRUE(pane->waitForText("[ About ]", last)) << "a click at the centred place\n" << last;
+    ASSERT_NO_FATAL_FAILURE(clickOn("Disk and machine"));
+    ASSERT_TRUE(pane->waitForText("Verify after write", last)) << "a click at the centred place\n" << last;
     pane->sendKeys({"x"});
-    ASSERT_TRUE(pane->waitForText("At its end any key goes back", last, std::chrono::seconds(30))) << last;
-    pane->sendKeys({"x"});
-    ASSERT_TRUE(pane->waitForText("Enter choose", last, std::chrono::seconds(30))) << last;
-    ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ About browse ]") == std::string::npos; },
-                              last, std::chrono::seconds(30)));
+    ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Verify after write") == std::string::npos; },
+                              last));
     ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
   }
 }
