@@ -111,22 +111,59 @@ int DosFileSystem::openDirectory(const DosPath& path, size_t count, SharedFd& ou
   for (size_t i = 0; i < count && i < path.components.size(); ++i) {
     std::optional<std::string> host = hostEntry(current.get(), path.components[i]);
     if (!host) return dos_error::kPathNotFound;
-    UniqueFd next(openHostAt(current.get(), host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next) return errorForOpen(errno);
-    current = SharedFd(std::move(next));
+    SharedFd next;
+    if (int error = openChild(current, *host, next)) return error;
+    current = std::move(next);
   }
   out = std::move(current);
   return 0;
 }
 
+int DosFileSystem::openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out) {
+  Directory* parent = directoryOf(parentFd.get());
+  if (parent && parent->watch >= 0) {
+    collectChanges();  // drops the child of a name that changed
+    if (auto kept = parent->openChildren.find(hostName); kept != parent->openChildren.end()) {
+      out = kept->second;
+      return 0;
+    }
+  }
+  UniqueFd opened(openHostAt(parentFd.get(), hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!opened) return errorForOpen(errno);
+  out = SharedFd(std::move(opened));
+  if (!parent || parent->watch < 0) return 0;
+  Directory* child = directoryOf(out.get());
+  if (!child) return 0;
+  if (openChildren_ >= kMaxOpenChildren)
+    for (auto& [identity, directory] : directories_) forgetChildren(directory);
+  parent->openChildren.emplace(hostName, out);
+  keptOpen_[out.get()] = child;
+  ++openChildren_;
+  return 0;
+}
+
+void DosFileSystem::forgetChild(Directory& directory, const std::string& hostName) {
+  auto kept = directory.openChildren.find(hostName);
+  if (kept == directory.openChildren.end()) return;
+  keptOpen_.erase(kept->second.get());
+  directory.openChildren.erase(kept);
+  --openChildren_;
+}
+
+void DosFileSystem::forgetChildren(Directory& directory) {
+  for (auto& [hostName, fd] : directory.openChildren) keptOpen_.erase(fd.get());
+  openChildren_ -= directory.openChildren.size();
+  directory.openChildren.clear();
+}
+
 DosFileSystem::Directory* DosFileSystem::directoryOf(int directoryFd) {
-  if (auto root = roots_.find(directoryFd); root != roots_.end()) return root->second;
+  if (auto kept = keptOpen_.find(directoryFd); kept != keptOpen_.end()) return kept->second;
   struct stat status {};
   if (::fstat(directoryFd, &status) != 0) return nullptr;
   Directory* directory = &directories_[{status.st_dev, status.st_ino}];
   for (int number = 0; number <= drives_.lastDriveNumber(); ++number)
     if (const Drive* drive = drives_.find(number); drive && drive->rootFd.get() == directoryFd)
-      roots_[directoryFd] = directory;
+      keptOpen_[directoryFd] = directory;
   return directory;
 }
 
@@ -146,19 +183,26 @@ void DosFileSystem::startWatching(int directoryFd, Directory& directory) {
 void DosFileSystem::collectChanges() {
   watch_.collect(
       [this](int watch, std::string_view name, bool appeared) {
-        if (auto it = watched_.find(watch); it != watched_.end())
-          it->second->changedNames.insert_or_assign(std::string(name), appeared);
+        auto it = watched_.find(watch);
+        if (it == watched_.end()) return;
+        std::string changed(name);
+        forgetChild(*it->second, changed);
+        it->second->changedNames.insert_or_assign(std::move(changed), appeared);
       },
       [this](int watch) {
         auto it = watched_.find(watch);
         if (it == watched_.end()) return;
         // The directory went away or its watch ended: back to reading it whole.
+        forgetChildren(*it->second);
         it->second->readAgain = true;
         it->second->watch = -1;
         watched_.erase(it);
       },
       [this] {
-        for (auto& [watch, directory] : watched_) directory->readAgain = true;
+        for (auto& [watch, directory] : watched_) {
+          forgetChildren(*directory);
+          directory->readAgain = true;
+        }
       });
 }
 

@@ -83,6 +83,9 @@ class DosFileSystem {
     // The names the watch reported since, each with whether its last event
     // made it appear (else it went).
     std::unordered_map<std::string, bool> changedNames;
+    // Subdirectories opened by host name, kept open while the watch reports
+    // nothing of that name (so the name still leads to the same directory).
+    std::unordered_map<std::string, SharedFd> openChildren;
   };
 
   Directory* directoryOf(int directoryFd);
@@ -90,6 +93,11 @@ class DosFileSystem {
   bool upToDate(const Directory& directory, const struct stat& status) const;
   void startWatching(int directoryFd, Directory& directory);
   void collectChanges();
+  // The subdirectory a host name of a directory leads to: kept open from an
+  // earlier lookup when the directory's watch vouches for it, else opened.
+  int openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out);
+  void forgetChild(Directory& directory, const std::string& hostName);
+  void forgetChildren(Directory& directory);
   // Brings a watched directory up to date from its watch; false when it must
   // be read whole.
   bool applyChanges(int directoryFd, Directory& directory);
@@ -99,9 +107,13 @@ class DosFileSystem {
   std::map<std::pair<dev_t, ino_t>, Directory> directories_;
   DirectoryWatch watch_;
   std::unordered_map<int, Directory*> watched_;
-  // The drives' roots stay open as long as the drives: their state is found
-  // by descriptor, with no call to the host.
-  std::unordered_map<int, Directory*> roots_;
+  // The drives' roots stay open as long as the drives, and the subdirectories
+  // kept open as long as they are kept: their state is found by descriptor,
+  // with no call to the host.
+  std::unordered_map<int, Directory*> keptOpen_;
+  size_t openChildren_ = 0;
+  // Subdirectories kept open at most, so descriptors do not run out.
+  static constexpr size_t kMaxOpenChildren = 16;
 };
 
 // True for a host entry that DOS can see: a regular file or a directory.

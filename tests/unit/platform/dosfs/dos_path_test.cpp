@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "pc_fixture.h"
 #include "platform/common/registers.h"
@@ -201,6 +203,60 @@ TEST_F(DosLocateTest, ADirectoryTurnedIntoALinkIsNotFollowed) {
   outside.write("inner.txt", "outside");
   std::filesystem::create_directory_symlink(outside.path(), drive / "docs");
   EXPECT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), dos_error::kPathNotFound);
+}
+
+// A directory is looked up again after the host changed it, or what holds
+// it: the second lookup reaches what the host holds now.
+TEST_F(DosLocateTest, ALookupAfterTheHostChangedADirectoryReachesWhatIsThereNow) {
+  namespace host = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const host::path& drive)> change;
+    std::string content;  // of C:\DOCS\INNER.TXT afterwards; empty: not there
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](const host::path&) {}, "inner"},
+      {"a file written beside it", [](const host::path& d) { std::ofstream(d / "other.txt") << "x"; }, "inner"},
+      {"renamed away and another made",
+       [](const host::path& d) {
+         host::rename(d / "docs", d / "docs.old");
+         host::create_directory(d / "docs");
+         std::ofstream(d / "docs" / "inner.txt") << "new";
+       },
+       "new"},
+      {"renamed away", [](const host::path& d) { host::rename(d / "docs", d / "gone"); }, ""},
+      {"another moved over it",
+       [](const host::path& d) {
+         host::create_directory(d / "next");
+         std::ofstream(d / "next" / "inner.txt") << "moved in";
+         host::remove_all(d / "docs");
+         host::rename(d / "next", d / "docs");
+       },
+       "moved in"},
+  };
+  for (const Case& c : cases) {
+    host::remove_all(drive / "docs");
+    host::remove_all(drive / "docs.old");
+    host::remove_all(drive / "gone");
+    drive.write("docs/inner.txt", "inner");
+    HostLocation at;
+    ASSERT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), 0) << c.what;
+    ASSERT_EQ(contentOf(at), "inner") << c.what;
+    c.change(drive.path());
+    HostLocation again;
+    int error = fs().locate("C:\\DOCS\\INNER.TXT", again);
+    if (c.content.empty()) {
+      EXPECT_EQ(error, dos_error::kPathNotFound) << c.what;
+      continue;
+    }
+    ASSERT_EQ(error, 0) << c.what;
+    EXPECT_TRUE(again.exists) << c.what;
+    EXPECT_EQ(contentOf(again), c.content) << c.what;
+    struct stat directory {}, docs {};
+    ASSERT_EQ(::fstat(again.directory.get(), &directory), 0);
+    ASSERT_EQ(::stat((drive / "docs").c_str(), &docs), 0);
+    EXPECT_EQ(directory.st_ino, docs.st_ino) << c.what;
+  }
 }
 
 TEST_F(DosLocateTest, HostNamesDosCannotSpellAreReachedByTheirAliases) {
