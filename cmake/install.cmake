@@ -105,8 +105,13 @@ foreach(header ${LXORB_INSTALLED_HEADERS})
   install(FILES ${header_source} DESTINATION ${LXORB_INCLUDE_DIR}/${header_folder})
 endforeach()
 
+# The pkg-config modules the platform links (PkgConfig::<NAME> in the build):
+# the package finds them again, and lxorb.pc requires them.
+set(LXORB_PC_MODULES libzip libdeflate zlib)
+list(JOIN LXORB_PC_MODULES " " LXORB_PC_MODULE_LIST)
+
 # The package: its dependencies are found again by the program that uses it;
-# the static libraries need libzip, libdeflate and threads at its link.
+# the static libraries need those modules and threads at its link.
 if(BUILD_SHARED_LIBS)
   set(LXORB_STATIC_LINK FALSE)
 else()
@@ -119,21 +124,21 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/lxorb-config-version.cmake
 install(FILES ${CMAKE_BINARY_DIR}/lxorb-config.cmake ${CMAKE_BINARY_DIR}/lxorb-config-version.cmake
   DESTINATION ${LXORB_CMAKE_DIR})
 
-# pkg-config: with static libraries every program's link needs libzip and
-# libdeflate, so they are required outright; shared libraries carry them.
+# pkg-config: with static libraries every program's link needs the modules,
+# so they are required outright; shared libraries carry them.
 set(LXORB_PC_LIBS "")
 foreach(library ${LXORB_LIBRARIES})
   get_target_property(file_name ${library} OUTPUT_NAME)
   string(APPEND LXORB_PC_LIBS " -l${file_name}")
 endforeach()
 if(LXORB_STATIC_LINK)
-  set(LXORB_PC_REQUIRES "libzip libdeflate")
+  set(LXORB_PC_REQUIRES "${LXORB_PC_MODULE_LIST}")
   set(LXORB_PC_REQUIRES_PRIVATE "")
   string(APPEND LXORB_PC_LIBS " -pthread")
   set(LXORB_PC_LIBS_PRIVATE "")
 else()
   set(LXORB_PC_REQUIRES "")
-  set(LXORB_PC_REQUIRES_PRIVATE "libzip libdeflate")
+  set(LXORB_PC_REQUIRES_PRIVATE "${LXORB_PC_MODULE_LIST}")
   set(LXORB_PC_LIBS_PRIVATE "-pthread")
 endif()
 # The prefix is found from the file's own place, so that the file holds for
