@@ -1,5 +1,7 @@
 #include "platform/host/exit_cleanup.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,29 +16,32 @@ namespace pc {
 
 namespace {
 // The registry is fixed storage that a signal handler can walk: a slot is
-// Free, Busy while normal code fills or empties it, or Ready (a path to delete).
+// Free, Busy while normal code fills or empties it, or Ready (a file to delete).
 enum SlotState : int { Free, Busy, Ready };
 struct Slot {
   std::atomic<int> state{Free};
-  char path[kMaxTemporaryPath + 1];
+  int directory = -1;
+  char name[NAME_MAX + 1];
 };
 Slot slots[kMaxTemporaryFiles];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Signals whose default action ends the process. SIGKILL cannot be caught;
-// SIGTRAP belongs to debuggers.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,
-                                  SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS};
+// Signals whose default action ends the process, besides the real-time ones
+// (SIGRTMIN to SIGRTMAX). SIGKILL cannot be caught; SIGTRAP belongs to
+// debuggers.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,
+                                  SIGPIPE, SIGALRM,   SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,
+                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kFaultSignals[] = {SIGILL, SIGBUS, SIGFPE, SIGSEGV};
 struct sigaction previousActions[NSIG];
 
 // Room for the handler to run when the program dies of a stack overflow.
 alignas(16) char alternateStack[64 * 1024];
 
-std::string absoluteForm(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return (error ? path : absolute).lexically_normal().string();
+template <typename Action>
+void forEachEndingSignal(Action action) {
+  for (int signal : kEndingSignals) action(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
 }
 
 bool isFault(int signal) {
@@ -79,36 +84,37 @@ void installExitCleanup() {
     action.sa_sigaction = onEndingSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+    forEachEndingSignal([&](int signal) { sigaddset(&action.sa_mask, signal); });
     for (int signal : {SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU}) sigaddset(&action.sa_mask, signal);
-    for (int signal : kEndingSignals) {
-      if (sigaction(signal, nullptr, &previousActions[signal]) != 0) continue;
+    forEachEndingSignal([&](int signal) {
+      if (sigaction(signal, nullptr, &previousActions[signal]) != 0) return;
       bool ignored = !(previousActions[signal].sa_flags & SA_SIGINFO) && previousActions[signal].sa_handler == SIG_IGN;
       if (!ignored) sigaction(signal, &action, nullptr);
-    }
+    });
   });
 }
 
-bool addTemporaryFile(const std::filesystem::path& path) {
-  std::string absolute = absoluteForm(path);
-  if (absolute.size() > kMaxTemporaryPath) return false;
+bool addTemporaryFile(int directoryFd, const std::string& name) {
+  if (name.empty() || name.size() > NAME_MAX) return false;
   installExitCleanup();
   for (Slot& slot : slots) {
     int expected = Free;
     if (!slot.state.compare_exchange_strong(expected, Busy)) continue;
-    std::memcpy(slot.path, absolute.c_str(), absolute.size() + 1);
+    slot.directory = directoryFd;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.state = Ready;
     return true;
   }
   return false;
 }
 
-void removeTemporaryFile(const std::filesystem::path& path) {
-  std::string absolute = absoluteForm(path);
-  // A handler only reads a Ready path, so it can be compared in place.
+void removeTemporaryFile(int directoryFd, const std::string& name) {
+  // A handler only reads a Ready slot, so it can be compared in place.
   for (Slot& slot : slots) {
     int expected = Ready;
-    if (slot.state == Ready && absolute == slot.path && slot.state.compare_exchange_strong(expected, Free)) return;
+    if (slot.state == Ready && slot.directory == directoryFd && name == slot.name &&
+        slot.state.compare_exchange_strong(expected, Free))
+      return;
   }
 }
 
@@ -116,7 +122,7 @@ void deleteTemporaryFiles() {
   for (Slot& slot : slots) {
     int expected = Ready;
     if (!slot.state.compare_exchange_strong(expected, Busy)) continue;
-    ::unlink(slot.path);
+    ::unlinkat(slot.directory, slot.name, 0);
     slot.state = Free;
   }
 }

@@ -1,11 +1,11 @@
 #pragma once
 // What must be undone however the program ends: the terminal given back and
 // files still being written removed. A normal return or exit() runs it from an
-// exit handler; a signal that ends the program (Ctrl-C, SIGTERM, a hang-up,
-// Ctrl-\, a crash, ...) runs it from the signal handler and then ends the
-// program by the signal's previous action, so the exit status still tells
-// which signal it was.
-#include <filesystem>
+// exit handler; every signal whose default action ends the program (Ctrl-C,
+// SIGTERM, a hang-up, Ctrl-\, a crash, the timers, the real-time signals, ...)
+// runs it from the signal handler and then ends the program by the signal's
+// previous action, so the exit status still tells which signal it was.
+#include <string>
 
 namespace pc {
 
@@ -15,15 +15,17 @@ namespace pc {
 void installExitCleanup();
 
 // A file being written that must not outlive an interrupted program (a
-// temporary archive before it is renamed into place). It is deleted if the
-// program ends while it is registered. False when the registry is full
-// (kMaxTemporaryFiles) or the path is longer than kMaxTemporaryPath bytes.
+// temporary archive before it is renamed into place), named by its directory's
+// descriptor and its name there: it is found however long the directory's path
+// is and wherever the directory is moved meanwhile. The descriptor must stay
+// open while the file is registered. It is deleted if the program ends while
+// it is registered. False when the registry is full (kMaxTemporaryFiles) or the
+// name is longer than a host name can be.
 constexpr int kMaxTemporaryFiles = 16;
-constexpr size_t kMaxTemporaryPath = 4095;
-bool addTemporaryFile(const std::filesystem::path& path);
+bool addTemporaryFile(int directoryFd, const std::string& name);
 // Takes the file off the registry (it was renamed into place or deleted); the
 // file itself is not touched.
-void removeTemporaryFile(const std::filesystem::path& path);
+void removeTemporaryFile(int directoryFd, const std::string& name);
 
 // Deletes the registered files now. Safe in a signal handler.
 void deleteTemporaryFiles();

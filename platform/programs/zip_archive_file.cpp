@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <stdio.h>
-#include <sys/random.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "platform/host/exit_cleanup.h"
+#include "platform/programs/zip_archive_check.h"
 
 namespace pc::zip {
 
@@ -33,18 +36,7 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// A name for the temporary file: hidden, beside the archive, unlikely to be taken.
-std::string temporaryNameFor(const std::string& name) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[8] = {};
-  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    uint64_t fallback = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(clock());
-    for (unsigned char& byte : random) byte = static_cast<unsigned char>(fallback >>= 8);
-  }
-  std::string out = "." + name.substr(0, 200) + ".";
-  for (unsigned char byte : random) out += kLetters[byte % (sizeof kLetters - 1)];
-  return out;
-}
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Renames without replacing whatever may have appeared under the new name.
 int renameNoReplace(int directory, const std::string& from, const std::string& to) {
@@ -54,14 +46,6 @@ int renameNoReplace(int directory, const std::string& from, const std::string& t
   if (::linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) return -1;
   ::unlinkat(directory, from.c_str(), 0);
   return 0;
-}
-
-// Where an open directory is on the host now, for the cleanup that removes the
-// temporary file should a signal end the program while it is being written.
-std::filesystem::path hostPathOf(int directory) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(directory), error);
-  return error ? std::filesystem::path() : path;
 }
 
 }  // namespace
@@ -79,6 +63,15 @@ ArchiveFile::~ArchiveFile() {
 
 zip_source_t* ArchiveFile::makeSource(zip_error_t* error) { return zip_source_function_create(callback, this, error); }
 
+void ArchiveFile::admitReadersOf(mode_t fileMode) { readerBits_ &= fileMode & 066; }
+
+// Hidden, beside the archive, and the same for every run: a later run finds
+// the file that an interrupted one left.
+std::string ArchiveFile::temporaryName(const std::string& name, int attempt) {
+  std::string out = "." + name.substr(0, 200) + ".partial";
+  return attempt == 0 ? out : out + "-" + std::to_string(attempt);
+}
+
 zip_int64_t ArchiveFile::fail(int zipError, int systemError) {
   zip_error_set(&error_, zipError, systemError);
   return -1;
@@ -86,6 +79,16 @@ zip_int64_t ArchiveFile::fail(int zipError, int systemError) {
 
 zip_int64_t ArchiveFile::callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto& file = *static_cast<ArchiveFile*>(self);
+  // No exception may pass through libzip: a lack of memory is its error.
+  try {
+    return file.handle(data, length, command);
+  } catch (const std::bad_alloc&) {
+    return file.fail(ZIP_ER_MEMORY, ENOMEM);
+  }
+}
+
+zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  ArchiveFile& file = *this;
   switch (command) {
     case ZIP_SOURCE_SUPPORTS:
       return ZIP_SOURCE_SUPPORTS_WRITABLE;
@@ -165,34 +168,88 @@ zip_int64_t ArchiveFile::read(void* data, zip_uint64_t length) {
 
 zip_int64_t ArchiveFile::beginWrite() {
   discardTemporary();
-  const std::filesystem::path directoryPath = hostPathOf(directory_.get());
+  commitProblem_.clear();
+  // No signal may end the program between making the file and registering
+  // it for removal, or the file would stay behind.
+  SignalsHeld held;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = temporaryNameFor(name_);
-    // No signal may end the program between making the file and registering
-    // it for removal, or the file would stay behind.
-    SignalsHeld held;
-    int fd = ::openat(directory_.get(), candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string candidate = temporaryName(name_, attempt);
+    int fd = createTemporary(candidate);
+    if (fd < 0 && errno == EEXIST && removeIfStale(candidate)) fd = createTemporary(candidate);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fail(ZIP_ER_TMPOPEN, errno);
     temporary_.reset(fd);
     temporaryName_ = candidate;
-    if (!directoryPath.empty()) {
-      cleanupPath_ = directoryPath / temporaryName_;
-      if (!addTemporaryFile(cleanupPath_)) cleanupPath_.clear();
-    }
+    cleanupRegistered_ = addTemporaryFile(directory_.get(), temporaryName_);
     writePosition_ = writtenSize_ = 0;
     buffering_ = true;
     pending_.clear();
     if (existing_) {
-      // The new archive keeps the old one's permissions and, where allowed, its owner.
-      ::fchmod(fd, existingInfo_.st_mode & 0777);
+      // The new archive keeps the old one's owner where allowed, its user
+      // attributes and its permissions, narrowed to the files' readers.
       if (::fchown(fd, existingInfo_.st_uid, existingInfo_.st_gid) != 0) {
         // Not permitted for a file of another owner: the archive becomes ours.
       }
+      copyUserAttributes();
+      ::fchmod(fd, existingInfo_.st_mode & 07777 & ~(066 & ~readerBits_));
     }
     return 0;
   }
   return fail(ZIP_ER_TMPOPEN, EEXIST);
+}
+
+// Makes and locks the temporary file `candidate`; -1 with errno set when it
+// cannot, EEXIST when the name is taken (by a live run, or a stale file).
+int ArchiveFile::createTemporary(const std::string& candidate) {
+  // A new archive takes the owner's read and write bits and those of the
+  // group and others that its files allow, under the umask.
+  int fd = ::openat(directory_.get(), candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR | readerBits_);
+  if (fd < 0) return -1;
+  UniqueFd made(fd);
+  // The lock tells a later run that a live process holds the file. Another
+  // run may have taken the file for stale before it was locked and removed it:
+  // then the name no longer leads here and another name is tried.
+  struct stat mine {}, named {};
+  if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0) return -1;
+  if (::fstatat(directory_.get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(mine, named)) {
+    errno = EEXIST;
+    return -1;
+  }
+  return made.release();
+}
+
+// A temporary file of that name that no live process holds was left by a run
+// that was killed: it is removed (and noted) so that the name can be used.
+bool ArchiveFile::removeIfStale(const std::string& candidate) {
+  UniqueFd found(::openat(directory_.get(), candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened {}, named {};
+  if (!found || ::fstat(found.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+  if (::flock(found.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  if (::fstatat(directory_.get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, named))
+    return false;
+  if (::unlinkat(directory_.get(), candidate.c_str(), 0) != 0) return false;
+  staleRemoved_.push_back(candidate);
+  return true;
+}
+
+// Extended attributes of the user namespace (user.DOSATTRIB among them) go
+// from the old archive to the new one.
+void ArchiveFile::copyUserAttributes() {
+  ssize_t length = ::flistxattr(existing_.get(), nullptr, 0);
+  if (length <= 0) return;
+  std::vector<char> names(static_cast<size_t>(length));
+  length = ::flistxattr(existing_.get(), names.data(), names.size());
+  if (length <= 0) return;
+  std::vector<char> value;
+  for (const char* name = names.data(); name < names.data() + length; name += std::strlen(name) + 1) {
+    if (std::strncmp(name, "user.", 5) != 0) continue;
+    ssize_t size = ::fgetxattr(existing_.get(), name, nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<size_t>(size));
+    size = ::fgetxattr(existing_.get(), name, value.data(), value.size());
+    if (size >= 0) ::fsetxattr(temporary_.get(), name, value.data(), static_cast<size_t>(size), 0);
+  }
 }
 
 zip_int64_t ArchiveFile::write(const void* data, zip_uint64_t length) {
@@ -230,52 +287,60 @@ bool ArchiveFile::flushPending() {
   return written;
 }
 
+zip_int64_t ArchiveFile::failCommit(int zipError, int systemError, std::string problem) {
+  discardTemporary();
+  commitProblem_ = std::move(problem);
+  return fail(zipError, systemError);
+}
+
 zip_int64_t ArchiveFile::commitWrite() {
   bool replacing = existing_.valid();
-  if (buffering_ && !flushPending()) {
-    discardTemporary();
-    return -1;
-  }
+  if (buffering_ && !flushPending()) return failCommit(zip_error_code_zip(&error_), zip_error_code_system(&error_));
+  // Whatever libzip wrote, the archive must read back whole before it takes
+  // the place of anything.
+  if (std::optional<std::string> problem = finishedArchiveProblem(temporary_.get()))
+    return failCommit(ZIP_ER_INCONS, 0, "the new archive failed its check (" + *problem + ")");
   // An archive that replaces another is on the disk before it takes its
   // place, so a crash leaves the old one or the complete new one.
-  if (replacing && ::fsync(temporary_.get()) != 0) {
-    int error = errno;
-    discardTemporary();
-    return fail(ZIP_ER_WRITE, error);
-  }
-  // Closing reports what a network file system could not write.
-  if (::close(temporary_.release()) != 0) {
-    int error = errno;
-    discardTemporary();
-    return fail(ZIP_ER_CLOSE, error);
-  }
+  if (replacing && ::fsync(temporary_.get()) != 0) return failCommit(ZIP_ER_WRITE, errno);
+  // The name must still lead to the archive that was opened (and locked):
+  // another program may have replaced it, or swapped a link in, meanwhile.
+  struct stat named {};
+  if (replacing && (::fstatat(directory_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    !sameFile(named, existingInfo_)))
+    return failCommit(ZIP_ER_CHANGED, 0, "the archive was replaced by another program meanwhile");
   int renamed = replacing ? ::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), name_.c_str())
                           : renameNoReplace(directory_.get(), temporaryName_, name_);
-  if (renamed != 0) {
-    int error = errno;
-    discardTemporary();
-    return fail(ZIP_ER_RENAME, error);
-  }
-  temporaryName_.clear();
+  if (renamed != 0) return failCommit(ZIP_ER_RENAME, errno);
   forgetCleanup();
+  temporaryName_.clear();
+  // Closed only now, so that the lock holds until the file has its name.
+  // Closing reports what a network file system could not write: a new
+  // archive that it spoiled goes again.
+  if (::close(temporary_.release()) != 0) {
+    int error = errno;
+    if (!replacing) ::unlinkat(directory_.get(), name_.c_str(), 0);
+    return fail(ZIP_ER_CLOSE, error);
+  }
   if (replacing) ::fsync(directory_.get());
   return 0;
 }
 
 void ArchiveFile::discardTemporary() {
-  temporary_.reset();
   pending_ = std::vector<char>();
   if (!temporaryName_.empty()) {
+    // Removed while still locked, so no other run takes it for its own.
     ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
+    forgetCleanup();
     temporaryName_.clear();
   }
-  forgetCleanup();
+  temporary_.reset();
 }
 
 void ArchiveFile::forgetCleanup() {
-  if (cleanupPath_.empty()) return;
-  removeTemporaryFile(cleanupPath_);
-  cleanupPath_.clear();
+  if (!cleanupRegistered_) return;
+  removeTemporaryFile(directory_.get(), temporaryName_);
+  cleanupRegistered_ = false;
 }
 
 }  // namespace pc::zip

@@ -1,12 +1,13 @@
 #pragma once
 // An archive's host file as a libzip source: read from the file as it was
-// opened (inside its directory, race-free), written to a temporary file beside
-// it that takes its place only when libzip commits the write.
+// opened (inside its directory, race-free, locked for the whole update),
+// written to a temporary file beside it that takes its place only when libzip
+// commits the write, the finished archive passes its checks and the name still
+// refers to the file that was opened.
 #include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ namespace pc::zip {
 
 class ArchiveFile {
  public:
-  // `existing` is the archive open for reading with its status, or an
-  // invalid descriptor for an archive still to be made.
+  // `existing` is the archive open for reading (and locked) with its status,
+  // or an invalid descriptor for an archive still to be made.
   ArchiveFile(UniqueFd directory, std::string name, UniqueFd existing, const struct stat& existingInfo);
   ~ArchiveFile();  // removes a temporary file that was not committed
   ArchiveFile(const ArchiveFile&) = delete;
@@ -27,15 +28,36 @@ class ArchiveFile {
   // outlive it.
   zip_source_t* makeSource(zip_error_t* error);
 
+  // A file of these permissions goes into the archive: the archive is never
+  // readable or writable by a group or others who may not read or write the
+  // file (a new archive takes at most its bits, an existing one is narrowed).
+  void admitReadersOf(mode_t fileMode);
+
+  // What the last failed commit found wrong, when it was not a system error:
+  // the finished archive failing its checks, or the archive changed meanwhile.
+  const std::string& commitProblem() const { return commitProblem_; }
+
+  // The temporary files of interrupted runs (no live process held them) that
+  // were removed on the way, by name.
+  const std::vector<std::string>& staleTemporariesRemoved() const { return staleRemoved_; }
+
+  // The names a temporary file of the archive `name` takes.
+  static std::string temporaryName(const std::string& name, int attempt);
+
  private:
   static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
+  zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
   zip_int64_t read(void* data, zip_uint64_t length);
   zip_int64_t stat(void* data, zip_uint64_t length);
   zip_int64_t beginWrite();
   zip_int64_t write(const void* data, zip_uint64_t length);
   bool writeAt(const char* data, uint64_t length, uint64_t offset);
   bool flushPending();
+  int createTemporary(const std::string& candidate);
+  bool removeIfStale(const std::string& candidate);
+  void copyUserAttributes();
   zip_int64_t commitWrite();
+  zip_int64_t failCommit(int zipError, int systemError, std::string problem = {});
   void discardTemporary();
   void forgetCleanup();
   zip_int64_t fail(int zipError, int systemError);
@@ -47,7 +69,10 @@ class ArchiveFile {
   uint64_t readPosition_ = 0;
   UniqueFd temporary_;
   std::string temporaryName_;
-  std::filesystem::path cleanupPath_;  // registered for removal should a signal end the program
+  bool cleanupRegistered_ = false;  // for removal should a signal end the program
+  mode_t readerBits_ = 066;         // group and other bits that every file added allows
+  std::string commitProblem_;
+  std::vector<std::string> staleRemoved_;
   uint64_t writePosition_ = 0;
   uint64_t writtenSize_ = 0;
   // A small archive is put together in memory and written in one piece (libzip

@@ -165,7 +165,8 @@ uint8_t exitCodeFor(zip::Problem problem) {
     case zip::Problem::ReadOnly:
     case zip::Problem::CannotOpen: return exit_code::kCannotOpen;
     case zip::Problem::DiskFull:
-    case zip::Problem::WriteFailed: return exit_code::kDiskFull;
+    case zip::Problem::WriteFailed:
+    case zip::Problem::OutOfMemory: return exit_code::kDiskFull;
   }
   return exit_code::kDiskFull;
 }
@@ -242,12 +243,23 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
     toAdd.push_back({location.dosPath, std::move(location.directory), location.hostName, false});
   }
 
+  // The archive of one file named by that file's own base name is the one
+  // that carries the file's host name, never another that merely answers to
+  // the same DOS alias (aliases move between runs): a file only ever goes
+  // into its own archive.
   std::string archiveHostName = archive.hostName;
-  if (!archive.exists && operands.size() == 2 && toAdd.size() == 1 && !toAdd[0].fromPattern &&
+  if (operands.size() == 2 && toAdd.size() == 1 && !toAdd[0].fromPattern &&
       directoryOf(toAdd[0].dosPath) == directoryOf(archive.dosPath) &&
       stemOf(nameOf(toAdd[0].dosPath)) == stemOf(nameOf(archive.dosPath))) {
-    std::string longName = archiveNameFor(toAdd[0].hostName, extensionOf(nameOf(archive.dosPath)));
-    if (longName.size() <= kMaxHostName) archiveHostName = longName;
+    std::string ownName = archiveNameFor(toAdd[0].hostName, extensionOf(nameOf(archive.dosPath)));
+    if (ownName.size() <= kMaxHostName) {
+      archiveHostName = ownName;
+    } else if (archive.exists) {
+      for (const std::string& line : lines) say(machine, line);
+      say(machine, "PKZIP: " + archive.dosPath + " is not the archive of " + shown(toAdd[0].hostName) +
+                       " (its name would be too long); not written");
+      return exit_code::kBadParameters;
+    }
   }
 
   zip::ArchiveUpdate update;
@@ -255,7 +267,9 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
   update.setProgress([&progress](const std::string& entryName, uint64_t done, uint64_t size) {
     progress.update(shown(entryName), done, size);
   });
-  zip::Outcome archiveOpened = update.open(archive.directory.get(), archiveHostName);
+  zip::Outcome archiveOpened = update.open(archive.directory.get(), archiveHostName, [&] {
+    sayError(machine, "PKZIP: " + archive.dosPath + " is in use by another program; waiting for it");
+  });
   if (!archiveOpened.ok()) {
     for (const Line& line : lines) say(machine, line);
     sayError(machine, "PKZIP: " + archive.dosPath + " " + openProblemText(archiveOpened));
@@ -278,9 +292,11 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
       continue;
     }
     zip::EntryReport report;
-    if (outcome.ok()) outcome = update.add(opened.get(), status, entryNameOf(file.hostName), report);
+    if (outcome.ok())
+      outcome = update.add(opened.get(), status, entryNameOf(file.hostName), report, file.directory.get());
     if (!outcome.ok()) {
-      lines.push_back({"  " + shown(file.hostName) + "  cannot be read: " + outcome.detail});
+      const char* why = outcome.problem == zip::Problem::OutOfMemory ? "  not added, out of memory: " : "  cannot be read: ";
+      lines.push_back({"  " + shown(file.hostName) + why + outcome.detail});
       cannotOpen = true;
       continue;
     }
@@ -291,6 +307,8 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
 
   zip::Outcome written = update.commit();
   progress.clear();
+  for (const std::string& stale : update.staleTemporariesRemoved())
+    sayError(machine, "PKZIP: removed " + shown(stale) + ", left behind by an interrupted run");
   if (written.ok())
     for (size_t i = 0; i < reports.size(); ++i) {
       // Named for a run of one file, as lx_orb makes them.
@@ -302,7 +320,9 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
   for (const Line& line : lines)
     if (!line.text.empty()) say(machine, line);
   if (!written.ok()) {
-    const char* why = written.problem == zip::Problem::DiskFull ? "the disk is full: " : "";
+    const char* why = written.problem == zip::Problem::DiskFull      ? "the disk is full: "
+                      : written.problem == zip::Problem::OutOfMemory ? "out of memory: "
+                                                                     : "";
     sayError(machine, "PKZIP: " + archive.dosPath + " not written, " + why + written.detail + "; nothing was changed");
     return exitCodeFor(written.problem);
   }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -11,8 +12,11 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <new>
 
+#include "platform/dosfs/dos_attributes.h"
 #include "platform/host/host_open.h"
+#include "platform/programs/zip_archive_check.h"
 #include "platform/programs/zip_archive_file.h"
 
 namespace pc::zip {
@@ -119,7 +123,33 @@ void ArchiveUpdate::setChunking(Chunking chunking) { state_->chunking = chunking
 void ArchiveUpdate::setProgress(EntryProgress progress) { state_->progress = std::move(progress); }
 const std::vector<EntryReport>& ArchiveUpdate::reports() const { return state_->reports; }
 
-Outcome ArchiveUpdate::open(int directoryFd, const std::string& name) {
+namespace {
+
+// Opens the archive `name` and locks it for the whole update, so that two runs
+// never write it at once. Once the lock is ours the name must still lead to
+// the file locked: a run that held it may have put a new archive in its place.
+Outcome openLocked(int directory, const std::string& name, UniqueFd& file, struct stat& info, bool& missing,
+                   const std::function<void()>& onWait) {
+  for (int attempt = 0;; ++attempt) {
+    Outcome opened = openRegularFile(directory, name, file, info, &missing);
+    if (!opened.ok()) return opened;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+      if (onWait) onWait();
+      while (::flock(file.get(), LOCK_EX) != 0)
+        if (errno != EINTR) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+    }
+    struct stat named {};
+    if (::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
+        named.st_ino == info.st_ino)
+      return ::fstat(file.get(), &info) == 0 ? Outcome{} : Outcome::failure(Problem::CannotOpen, systemText(errno));
+    if (attempt == 100) return Outcome::failure(Problem::CannotOpen, "the archive keeps being replaced");
+  }
+}
+
+}  // namespace
+
+Outcome ArchiveUpdate::open(int directoryFd, const std::string& name, const std::function<void()>& onWait) {
   Chunking chunking = state_->chunking;
   EntryProgress progress = std::move(state_->progress);
   state_ = std::make_unique<State>();
@@ -131,10 +161,13 @@ Outcome ArchiveUpdate::open(int directoryFd, const std::string& name) {
   UniqueFd existing;
   struct stat info {};
   bool missing = false;
-  Outcome opened = openRegularFile(directory.get(), name, existing, info, &missing);
+  Outcome opened = openLocked(directory.get(), name, existing, info, missing, onWait);
   if (!opened.ok() && !missing) return opened;
   state_->isNew = missing;
   if (!missing && (info.st_mode & S_IWUSR) == 0) return Outcome::failure(Problem::ReadOnly, "the archive is read-only");
+  // A file with an end of central directory record is an archive, however
+  // damaged the rest (offsets or sizes past its end, ...).
+  bool looksLikeArchive = !missing && hasEndOfCentralDirectory(existing.get());
 
   state_->file = std::make_unique<ArchiveFile>(std::move(directory), name, std::move(existing), info);
   zip_error_t error;
@@ -153,9 +186,10 @@ Outcome ArchiveUpdate::open(int directoryFd, const std::string& name) {
     // whatever else libzip finds wrong (a header running past the end, sizes
     // that promise a ZIP64 field that is not there, ...) is damage.
     bool unreadable = code == ZIP_ER_READ || code == ZIP_ER_MEMORY || code == ZIP_ER_OPEN;
-    Outcome out = code == ZIP_ER_NOZIP ? Outcome::failure(Problem::NotAnArchive, zip_error_strerror(&error))
-                  : unreadable         ? fromZipError(&error, Problem::CannotOpen)
-                                       : Outcome::failure(Problem::Inconsistent, zip_error_strerror(&error));
+    Outcome out = code == ZIP_ER_NOZIP && !looksLikeArchive
+                      ? Outcome::failure(Problem::NotAnArchive, zip_error_strerror(&error))
+                  : unreadable ? fromZipError(&error, Problem::CannotOpen)
+                               : Outcome::failure(Problem::Inconsistent, zip_error_strerror(&error));
     zip_error_fini(&error);
     return out;
   }
@@ -167,9 +201,12 @@ Outcome ArchiveUpdate::open(int directoryFd, const std::string& name) {
 namespace {
 
 // The entry to replace: one of exactly that name, else the first of the
-// archive as it was opened whose name matches without regard to case (two
-// files added now whose names differ only in case are both kept); -1 for none.
-zip_int64_t entryToReplace(zip_t* archive, zip_int64_t entriesBefore, const std::string& name) {
+// archive as it was opened whose name matches without regard to case and is
+// not the name of another file that is still there (two files whose names
+// differ only in case are both kept, added together or one after the other);
+// -1 for none.
+zip_int64_t entryToReplace(zip_t* archive, zip_int64_t entriesBefore, const std::string& name,
+                           const std::function<bool(const char*)>& anotherFileNamed) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
   zip_int64_t caseMatch = -1;
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -177,11 +214,17 @@ zip_int64_t entryToReplace(zip_t* archive, zip_int64_t entriesBefore, const std:
       const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), form);
       if (!entry) continue;
       if (name == entry) return i;
-      if (caseMatch < 0 && i < entriesBefore && equalIgnoringAsciiCase(name, entry)) caseMatch = i;
+      if (caseMatch < 0 && i < entriesBefore && equalIgnoringAsciiCase(name, entry) && !anotherFileNamed(entry))
+        caseMatch = i;
     }
   }
   return caseMatch;
 }
+
+// The extended timestamp: the modification time in UTC to the second. The
+// field holds 32 bits: before 1970 they are signed; after 2038 readers take
+// them as unsigned (the entry's DOS date tells which), up to 2106.
+bool extendedTimestampHolds(time_t seconds) { return seconds >= INT32_MIN && seconds <= static_cast<time_t>(UINT32_MAX); }
 
 // libzip takes a name as UTF-8 only when it holds no control character
 // other than tab, CR and LF; one that does is stored as its bytes are.
@@ -195,7 +238,18 @@ bool isUtf8ForZip(const std::string& name) {
 
 }  // namespace
 
-Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report) {
+Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report,
+                           int directoryFd) {
+  // A lack of memory for one file is that file's failure alone.
+  try {
+    return addEntry(fileFd, info, entryName, report, directoryFd);
+  } catch (const std::bad_alloc&) {
+    return Outcome::failure(Problem::OutOfMemory, systemText(ENOMEM));
+  }
+}
+
+Outcome ArchiveUpdate::addEntry(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report,
+                                int directoryFd) {
   State& s = *state_;
   if (!s.archive) return Outcome::failure(Problem::WriteFailed, "the archive is not open");
   report = EntryReport{};
@@ -236,7 +290,12 @@ Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::strin
   zip_error_fini(&error);
 
   zip_flags_t encoding = isUtf8ForZip(entryName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
-  zip_int64_t index = entryToReplace(s.archive, s.entriesBefore, entryName);
+  auto anotherFileNamed = [&](const char* name) {
+    struct stat other {};
+    return directoryFd >= 0 && ::fstatat(directoryFd, name, &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
+           !(other.st_dev == info.st_dev && other.st_ino == info.st_ino);
+  };
+  zip_int64_t index = entryToReplace(s.archive, s.entriesBefore, entryName, anotherFileNamed);
   report.replaced = index >= 0;
   if (report.replaced) {
     zip_uint64_t at = static_cast<zip_uint64_t>(index);
@@ -263,16 +322,18 @@ Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::strin
     s.reports.push_back(report);
   }
   s.changed = true;
+  s.file->admitReadersOf(info.st_mode);
 
   zip_uint64_t at = static_cast<zip_uint64_t>(index);
   bool stored = !report.deflated;
   int failed = zip_set_file_compression(s.archive, at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                         stored ? 0 : static_cast<zip_uint32_t>(kDeflateLevel));
-  failed |= zip_file_set_mtime(s.archive, at, info.st_mtime, 0);
+  const DosTimestamp dos = dosTimestamp(info.st_mtime);  // held to what a DOS date can say
+  failed |= zip_file_set_dostime(s.archive, at, dos.time, dos.date, 0);
   failed |= zip_file_set_external_attributes(s.archive, at, 0, ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(S_IFREG | (info.st_mode & 0777)) << 16);
-  if (info.st_mtime >= INT32_MIN && info.st_mtime <= INT32_MAX) {
-    auto seconds = static_cast<uint32_t>(static_cast<int32_t>(info.st_mtime));
+  if (extendedTimestampHolds(info.st_mtime)) {
+    auto seconds = static_cast<uint32_t>(info.st_mtime);
     const zip_uint8_t field[5] = {1, static_cast<zip_uint8_t>(seconds), static_cast<zip_uint8_t>(seconds >> 8),
                                   static_cast<zip_uint8_t>(seconds >> 16), static_cast<zip_uint8_t>(seconds >> 24)};
     failed |= zip_file_extra_field_set(s.archive, at, kExtendedTimestamp, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
@@ -297,7 +358,9 @@ Outcome ArchiveUpdate::commit() {
     // A file that could not be read, or memory that ran out, says more than libzip.
     for (const EntrySource& data : s.sources)
       if (!data.failure().empty())
-        out = Outcome::failure(data.outOfMemory() ? Problem::WriteFailed : Problem::CannotOpen, data.failure());
+        out = Outcome::failure(data.outOfMemory() ? Problem::OutOfMemory : Problem::CannotOpen, data.failure());
+    if (!s.file->commitProblem().empty()) out.detail = s.file->commitProblem();
+    if (zip_error_code_zip(zip_get_error(s.archive)) == ZIP_ER_MEMORY) out.problem = Problem::OutOfMemory;
     zip_discard(s.archive);
     s.archive = nullptr;
     return out;
@@ -308,6 +371,10 @@ Outcome ArchiveUpdate::commit() {
   for (const EntrySource& data : s.sources) (report++)->storedSize = data.dataSize();
   s.sources.clear();
   return {};
+}
+
+std::vector<std::string> ArchiveUpdate::staleTemporariesRemoved() const {
+  return state_->file ? state_->file->staleTemporariesRemoved() : std::vector<std::string>{};
 }
 
 }  // namespace pc::zip

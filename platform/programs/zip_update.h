@@ -26,6 +26,7 @@ enum class Problem {
   CannotOpen,    // a file or the archive cannot be opened or read
   DiskFull,      // no space left, a quota or the file size limit reached
   WriteFailed,   // any other failure while writing the archive
+  OutOfMemory,   // too little memory for the file or the archive
 };
 
 struct Outcome {
@@ -63,8 +64,10 @@ class ArchiveUpdate {
   ArchiveUpdate& operator=(const ArchiveUpdate&) = delete;
 
   // Opens the archive `name` in a host directory, or prepares a new one when
-  // there is none. The directory descriptor is duplicated.
-  Outcome open(int directoryFd, const std::string& name);
+  // there is none. The directory descriptor is duplicated. An existing
+  // archive is locked until the update ends; while another update holds it,
+  // `onWait` is called once and the update waits for it.
+  Outcome open(int directoryFd, const std::string& name, const std::function<void()>& onWait = {});
   bool isNew() const;
 
   // The chunk size and threads of the deflating (deflateThreads() unless set).
@@ -74,8 +77,10 @@ class ArchiveUpdate {
   // Puts the regular file open at `fileFd` (`info` its status) into the
   // archive as `entryName` (host bytes; UTF-8 flag where not ASCII), with its
   // modification time, replacing an entry whose name matches without regard
-  // to case. Nothing is written before commit.
-  Outcome add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report);
+  // to case, unless `directoryFd` (the file's directory) still holds another
+  // file of that entry's exact name. Nothing is written before commit.
+  Outcome add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report,
+              int directoryFd = -1);
 
   // Writes the archive. On failure everything is as it was before open.
   // Without anything added, nothing is written. The data of a large file is
@@ -86,7 +91,14 @@ class ArchiveUpdate {
   // commit() has written them.
   const std::vector<EntryReport>& reports() const;
 
+  // The temporary files that interrupted runs left beside the archive and
+  // that this update removed.
+  std::vector<std::string> staleTemporariesRemoved() const;
+
  private:
+  Outcome addEntry(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report,
+                   int directoryFd);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -119,6 +119,16 @@ TEST(Terminal, SignalsThatEndTheProgramCleanUp) {
       {"SIGINT", SIGINT, nullptr},
       {"SIGQUIT", SIGQUIT, nullptr},
       {"SIGPIPE", SIGPIPE, nullptr},
+      // Every other signal whose default action ends a process.
+      {"SIGUSR1", SIGUSR1, nullptr},
+      {"SIGXCPU", SIGXCPU, nullptr},
+      {"SIGVTALRM", SIGVTALRM, nullptr},
+      {"SIGPROF", SIGPROF, nullptr},
+      {"SIGPWR", SIGPWR, nullptr},
+      {"SIGSTKFLT", SIGSTKFLT, nullptr},
+      {"SIGIO", SIGIO, nullptr},
+      {"SIGRTMIN", SIGRTMIN, nullptr},
+      {"SIGRTMAX", SIGRTMAX, nullptr},
       {"abort", SIGABRT, [] { std::abort(); }},
       {"uncaught exception", SIGABRT, [] { std::thread([] { throw 1; }).join(); }},
       {"segmentation fault", SIGSEGV,
@@ -135,7 +145,8 @@ TEST(Terminal, SignalsThatEndTheProgramCleanUp) {
       int quiet = ::open("/dev/null", O_WRONLY);
       ::dup2(quiet, 2);  // a sanitizer's report of the crash is not the test's output
       pc::terminal::take();
-      if (!pc::addTemporaryFile(temporary)) return 1;
+      int directory = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+      if (!pc::addTemporaryFile(directory, "ARCHIVE.TMP")) return 1;
       child.say('T');
       child.hear();
       if (ending.end) ending.end();
@@ -161,24 +172,26 @@ TEST(Terminal, SignalsThatEndTheProgramCleanUp) {
   }
 }
 
-TEST(Terminal, RemovedTemporaryFileOutlivesTheProgram) {
+TEST(Terminal, RegisteredFilesGoWhereverTheirDirectoryWentAndRemovedOnesStay) {
   testing_support::TempDir dir;
-  std::filesystem::path kept = dir.write("KEPT.ZIP", "done");
-  std::filesystem::path dropped = dir.write("DROPPED.TMP", "partial");
+  dir.write("work/KEPT.ZIP", "done");
+  dir.write("work/DROPPED.TMP", "partial");
   PtySession session([&](const PtySession::Child&) {
-    // Registered by a relative name: deleted all the same after a change of directory.
-    std::filesystem::current_path(dir.path());
-    pc::addTemporaryFile("KEPT.ZIP");
-    pc::addTemporaryFile("DROPPED.TMP");
-    pc::removeTemporaryFile(kept);
+    // Registered by the directory's descriptor: found after the directory is
+    // moved and whatever the current directory is.
+    int directory = ::open((dir / "work").c_str(), O_RDONLY | O_DIRECTORY);
+    pc::addTemporaryFile(directory, "KEPT.ZIP");
+    pc::addTemporaryFile(directory, "DROPPED.TMP");
+    pc::removeTemporaryFile(directory, "KEPT.ZIP");
+    std::filesystem::rename(dir / "work", dir / "moved");
     std::filesystem::current_path("/");
     ::raise(SIGTERM);
     return 1;
   });
   int status = session.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_TRUE(std::filesystem::exists(kept));
-  EXPECT_FALSE(std::filesystem::exists(dropped));
+  EXPECT_TRUE(std::filesystem::exists(dir / "moved/KEPT.ZIP"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "moved/DROPPED.TMP"));
 }
 
 // Ctrl-Z gives the terminal back and stops; fg takes it again with a redraw;
