@@ -175,8 +175,11 @@ zip_int64_t ArchiveFile::beginWrite() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = temporaryName(name_, attempt);
     int fd = createTemporary(candidate);
-    if (fd < 0 && errno == EEXIST && removeIfStale(candidate)) fd = createTemporary(candidate);
-    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0 && errno == EEXIST) {
+      if (!removeIfStale(candidate)) continue;
+      fd = createTemporary(candidate);
+      if (fd < 0 && errno == EEXIST) continue;
+    }
     if (fd < 0) return fail(ZIP_ER_TMPOPEN, errno);
     temporary_.reset(fd);
     temporaryName_ = candidate;

@@ -96,6 +96,27 @@ TEST_F(ZipProgramTest, AFileThatJoinsOthersInTheirArchiveNamesIt) {
   EXPECT_EQ(entryNames("notes.zip"), (std::set<std::string>{"notes.md", "notes.txt"}));
 }
 
+// A file named by its own base name goes only into the archive that carries
+// its host name, never into another archive that answers to the same DOS
+// alias; named otherwise, an alias resolves as DOS resolves it.
+TEST_F(ZipProgramTest, AFileGoesOnlyIntoTheArchiveOfItsOwnName) {
+  drive.write("Holiday Photo.jpg", "the photo\n");
+  drive.write("other.txt", "other\n");
+  ASSERT_EQ(pkzip("C:\\OTHERS C:\\HOLIDA~1.JPG"), 0) << said();
+  std::filesystem::rename(drive / "OTHERS.ZIP", drive / "Holiday Other.zip");  // HOLIDA~1.ZIP to DOS
+  const std::string otherArchive = testing_support::TempDir::read(drive / "Holiday Other.zip");
+
+  drive.write("Holiday Photo.jpg", "the photo, changed\n");
+  EXPECT_EQ(pkzip("C:\\HOLIDA~1 C:\\HOLIDA~1.JPG"), 0) << said();
+  EXPECT_EQ(said(), "  Holiday Photo.jpg  added, stored, 19 bytes\n");
+  EXPECT_EQ(testing_support::TempDir::read(drive / "Holiday Other.zip"), otherArchive);
+  EXPECT_EQ(entryNames("Holiday Photo.zip"), std::set<std::string>{"Holiday Photo.jpg"});
+
+  EXPECT_EQ(pkzip("C:\\HOLIDA~1.ZIP C:\\OTHER.TXT"), 0) << said();
+  EXPECT_EQ(entryNames("Holiday Other.zip"), (std::set<std::string>{"Holiday Photo.jpg", "other.txt"}));
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"Holiday Other.zip", "Holiday Photo.jpg", "Holiday Photo.zip", "other.txt"}));
+}
+
 TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
   drive.write("a.txt", "a");
   drive.write("b.txt", "b");

@@ -5,15 +5,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
 
+#include "platform/programs/zip_archive_check.h"
+#include "platform/programs/zip_archive_file.h"
 #include "temp_dir.h"
 #include "test_texts.h"
 #include "zip_readers.h"
@@ -29,17 +35,36 @@ using testing_support::plainText;
 using testing_support::randomBytes;
 using testing_support::TempDir;
 
-// 2021-03-04 05:06:08 local time.
-time_t fixedTime() {
+// A moment in local time.
+time_t localTime(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
-  t.tm_year = 121;
-  t.tm_mon = 2;
-  t.tm_mday = 4;
-  t.tm_hour = 5;
-  t.tm_min = 6;
-  t.tm_sec = 8;
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
   t.tm_isdst = -1;
   return std::mktime(&t);
+}
+
+time_t fixedTime() { return localTime(2021, 3, 4, 5, 6, 8); }
+
+// The seconds of an entry's extended timestamp field, if it has one.
+std::optional<uint32_t> extendedTimestamp(const testing_support::ZipEntry& entry) {
+  for (const auto& [id, data] : testing_support::extraFields(entry.extra)) {
+    if (id != 0x5455 || data.size() != 5) continue;
+    uint32_t seconds = 0;
+    for (int b = 4; b >= 1; --b) seconds = seconds << 8 | static_cast<unsigned char>(data[b]);
+    return seconds;
+  }
+  return std::nullopt;
+}
+
+mode_t permissionsOf(const std::filesystem::path& file) {
+  struct stat info {};
+  ::stat(file.c_str(), &info);
+  return info.st_mode & 07777;
 }
 
 void setModificationTime(const std::filesystem::path& file, time_t when) {
@@ -68,7 +93,7 @@ class ZipUpdateTest : public ::testing::Test {
       run.added = pc::zip::openRegularFile(directory.get(), name, file, info);
       if (!run.added.ok()) return run;
       EntryReport report;
-      run.added = update.add(file.get(), info, name, report);
+      run.added = update.add(file.get(), info, name, report, directory.get());
       if (!run.added.ok()) return run;
     }
     run.committed = update.commit();
@@ -204,6 +229,15 @@ TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
   localNameTooLong[27] = '\xff';
   std::string missingZip64 = good;  // sizes that call for a ZIP64 field the entry does not have
   missingZip64.replace(good.find("PK\x01\x02") + 20, 4, "\xff\xff\xff\xff");
+  auto le32 = [](uint32_t value) {
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 24)};
+  };
+  const uint32_t pastTheEnd = static_cast<uint32_t>(good.size() + 1000);
+  std::string directoryPastTheEnd = good;  // the end record points past the end of the file
+  directoryPastTheEnd.replace(good.size() - 22 + 16, 4, le32(pastTheEnd));
+  std::string headerPastTheEnd = good;  // the central header's local header offset too
+  headerPastTheEnd.replace(good.find("PK\x01\x02") + 42, 4, le32(pastTheEnd));
   struct Case {
     const char* what;
     std::string bytes;
@@ -214,6 +248,8 @@ TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
       {"a local header that disagrees", localNameChanged, {Problem::Inconsistent}},
       {"a local header that runs past the end", localNameTooLong, {Problem::Inconsistent}},
       {"a ZIP64 field missing", missingZip64, {Problem::Inconsistent}},
+      {"a central directory past the end", directoryPastTheEnd, {Problem::Inconsistent}},
+      {"a local header offset past the end", headerPastTheEnd, {Problem::Inconsistent}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,6 +356,267 @@ TEST_F(ZipUpdateTest, AFullDiskLeavesTheOldArchiveWhole) {
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Problem::DiskFull));
     EXPECT_EQ(TempDir::read(dir / "archive.zip"), before);
     EXPECT_EQ(directoryNames(), (std::set<std::string>{"archive.zip", "big.bin", "small.txt"}));
+  }
+}
+
+// A file whose name differs from an entry's only in case replaces that entry
+// only when no file of the entry's own name is there any more.
+TEST_F(ZipUpdateTest, AnEntryOfAnotherFileThatDiffersOnlyInCaseIsKeptAcrossRuns) {
+  dir.write("notes.txt", "small letters");
+  dir.write("notes.Txt", "a capital T");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    for (const char* name : {"notes.txt", "notes.Txt"}) ASSERT_TRUE(update("notes.zip", {name}).committed.ok());
+    std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "notes.zip");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name + "=" + entries[0].content, "notes.txt=small letters");
+    EXPECT_EQ(entries[1].name + "=" + entries[1].content, "notes.Txt=a capital T");
+  }
+  std::filesystem::remove(dir / "notes.txt");
+  dir.write("NOTES.TXT", "renamed in capitals");
+  Run run = update("notes.zip", {"NOTES.TXT"});
+  ASSERT_TRUE(run.committed.ok());
+  EXPECT_TRUE(run.reports[0].replaced) << "the file of that name is gone: its entry is replaced";
+  EXPECT_EQ(readWithPython(dir / "notes.zip").size(), 2u);
+}
+
+TEST_F(ZipUpdateTest, AnArchiveIsNeverReadableByWhoCannotReadItsFiles) {
+  const mode_t previousMask = ::umask(022);
+  struct Case {
+    mode_t file;
+    std::optional<mode_t> existingArchive;
+    mode_t archive;
+  } cases[] = {
+      {0600, std::nullopt, 0600}, {0640, std::nullopt, 0640}, {0644, std::nullopt, 0644}, {0666, std::nullopt, 0644},
+      {0600, 0644, 0600},         {0644, 0600, 0600},         {0640, 0666, 0640},         {0400, 0644, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.file) + " " + std::to_string(c.existingArchive.value_or(0)));
+    std::filesystem::remove(dir / "secret.zip");
+    dir.write("other.txt", "other");
+    if (c.existingArchive) {
+      ASSERT_TRUE(update("secret.zip", {"other.txt"}).committed.ok());
+      ASSERT_EQ(::chmod((dir / "secret.zip").c_str(), *c.existingArchive), 0);
+    }
+    std::filesystem::remove(dir / "secret.txt");
+    ASSERT_EQ(::chmod(dir.write("secret.txt", "secret").c_str(), c.file), 0);
+    Run run = update("secret.zip", {"secret.txt"});
+    ASSERT_TRUE(run.committed.ok()) << run.opened.detail << run.added.detail << run.committed.detail;
+    EXPECT_EQ(permissionsOf(dir / "secret.zip"), c.archive);
+  }
+  ::umask(previousMask);
+}
+
+TEST_F(ZipUpdateTest, ReplacingAnArchiveKeepsItsUserAttributes) {
+  dir.write("in.txt", "first");
+  ASSERT_TRUE(update("kept.zip", {"in.txt"}).committed.ok());
+  const std::string dosAttributes = "0x21";
+  if (::setxattr((dir / "kept.zip").c_str(), "user.DOSATTRIB", dosAttributes.data(), dosAttributes.size(), 0) != 0)
+    GTEST_SKIP() << "no user extended attributes here";
+  ASSERT_EQ(::setxattr((dir / "kept.zip").c_str(), "user.comment", "", 0, 0), 0);
+  dir.write("in.txt", "second");
+  ASSERT_TRUE(update("kept.zip", {"in.txt"}).committed.ok());
+  char value[16] = {};
+  EXPECT_EQ(::getxattr((dir / "kept.zip").c_str(), "user.DOSATTRIB", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), dosAttributes);
+  EXPECT_EQ(::getxattr((dir / "kept.zip").c_str(), "user.comment", value, sizeof value), 0);
+  EXPECT_EQ(readWithPython(dir / "kept.zip").at(0).content, "second");
+}
+
+TEST_F(ZipUpdateTest, DatesAreHeldToWhatDosCanSayAndTheExactTimeGoesInTheTimestamp) {
+  struct Case {
+    const char* what;
+    time_t when;
+    std::array<int, 6> dosDate;
+    bool exactTimestamp;  // false: none, or one that cannot hold it
+  } cases[] = {
+      {"before 1980", localTime(1979, 12, 31, 12, 0, 0), {1980, 1, 1, 0, 0, 0}, true},
+      {"after 2038, an odd second", localTime(2050, 6, 1, 12, 0, 1), {2050, 6, 1, 12, 0, 0}, true},
+      {"after 2107", localTime(2300, 1, 1, 0, 0, 0), {2107, 12, 31, 23, 59, 58}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "dated.zip");
+    std::filesystem::path file = dir.write("dated.txt", "dated");
+    struct timespec times[2] = {{c.when, 0}, {c.when, 0}};
+    if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) GTEST_SKIP() << "the file system cannot hold the time";
+    ASSERT_TRUE(update("dated.zip", {"dated.txt"}).committed.ok());
+    std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "dated.zip");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].dateTime, c.dosDate);
+    std::optional<uint32_t> seconds = extendedTimestamp(entries[0]);
+    if (c.exactTimestamp) {
+      EXPECT_EQ(seconds, static_cast<uint32_t>(c.when));
+      // unzip restores the time to the second from it.
+      TempDir out;
+      auto unzipped = testing_support::runShell("unzip -q -o " + testing_support::shellQuote((dir / "dated.zip").string()) +
+                                                " -d " + testing_support::shellQuote(out.path().string()));
+      ASSERT_EQ(unzipped.exitCode, 0) << unzipped.output;
+      struct stat restored {};
+      ASSERT_EQ(::stat((out / "dated.txt").c_str(), &restored), 0);
+      EXPECT_EQ(restored.st_mtime, c.when);
+    } else {
+      EXPECT_FALSE(seconds.has_value()) << "no timestamp that wraps";
+    }
+  }
+}
+
+// A second update of the same archive waits for the first; when the first
+// has put a new archive in place meanwhile, the second adds to that one.
+TEST_F(ZipUpdateTest, AnUpdateWaitsForAnotherAndAddsToTheArchiveItLeft) {
+  dir.write("REPORT.TXT", "the report");
+  dir.write("REPORT.DOC", "the document");
+  ASSERT_TRUE(update("REPORT.ZIP", {"REPORT.TXT"}).committed.ok());
+  const std::string firstArchive = TempDir::read(dir / "REPORT.ZIP");
+  ASSERT_TRUE(update("REPORT.ZIP", {"REPORT.DOC"}).committed.ok());
+  const std::string bothArchive = TempDir::read(dir / "REPORT.ZIP");
+  dir.write("REPORT.ZIP", firstArchive);
+
+  pc::UniqueFd held(::open((dir / "REPORT.ZIP").c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+  pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  ArchiveUpdate second;
+  int waits = 0;
+  Outcome opened = second.open(directory.get(), "REPORT.ZIP", [&] {
+    ++waits;
+    // The other update ends: its archive takes the name, its lock goes.
+    dir.write(".other", bothArchive);
+    std::filesystem::rename(dir / ".other", dir / "REPORT.ZIP");
+    held.reset();
+  });
+  ASSERT_TRUE(opened.ok()) << opened.detail;
+  EXPECT_EQ(waits, 1);
+  dir.write("REPORT.TXT", "the report, changed");
+  pc::UniqueFd file;
+  struct stat info;
+  ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "REPORT.TXT", file, info).ok());
+  EntryReport report;
+  ASSERT_TRUE(second.add(file.get(), info, "REPORT.TXT", report).ok());
+  ASSERT_TRUE(second.commit().ok());
+  std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "REPORT.ZIP");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].content, "the report, changed");
+  EXPECT_EQ(entries[1].content, "the document") << "the other update's entry is kept";
+}
+
+// The name must still lead to the archive that was opened when the new one
+// takes its place; else nothing is written.
+TEST_F(ZipUpdateTest, AnArchiveReplacedMeanwhileIsNotOverwritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"rewritten by another program", [this] {
+         dir.write(".other", "another program's archive");
+         std::filesystem::rename(dir / ".other", dir / "swap.zip");
+       }},
+      {"a link swapped in", [this] {
+         std::filesystem::remove(dir / "swap.zip");
+         std::filesystem::create_symlink("in.txt", dir / "swap.zip");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "swap.zip");
+    dir.write("in.txt", plainText(100));
+    ASSERT_TRUE(update("swap.zip", {"in.txt"}).committed.ok());
+    pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    ArchiveUpdate update;
+    ASSERT_TRUE(update.open(directory.get(), "swap.zip").ok());
+    pc::UniqueFd file;
+    struct stat info;
+    ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "in.txt", file, info).ok());
+    EntryReport report;
+    ASSERT_TRUE(update.add(file.get(), info, "in.txt", report).ok());
+    c.meanwhile();
+    const auto swapped = std::filesystem::symlink_status(dir / "swap.zip").type();
+    const std::string swappedContent = TempDir::read(dir / "swap.zip");
+
+    Outcome committed = update.commit();
+    EXPECT_EQ(committed.problem, Problem::WriteFailed);
+    EXPECT_EQ(committed.detail, "the archive was replaced by another program meanwhile");
+    EXPECT_EQ(std::filesystem::symlink_status(dir / "swap.zip").type(), swapped);
+    EXPECT_EQ(TempDir::read(dir / "swap.zip"), swappedContent);
+    EXPECT_EQ(directoryNames(), (std::set<std::string>{"in.txt", "swap.zip"}));
+  }
+}
+
+TEST_F(ZipUpdateTest, ATemporaryFileThatNoLiveProcessHoldsIsRemoved) {
+  const std::string temporary = pc::zip::ArchiveFile::temporaryName("archive.zip", 0);
+  struct Case {
+    const char* what;
+    bool heldByALiveProcess;
+  } cases[] = {{"left by a killed run", false}, {"being written by a live run", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "archive.zip");
+    dir.write("in.txt", plainText(100));
+    dir.write(temporary, "partial");
+    pc::UniqueFd held(::open((dir / temporary).c_str(), O_RDONLY));
+    if (c.heldByALiveProcess) ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    else held.reset();
+
+    pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    ArchiveUpdate update;
+    ASSERT_TRUE(update.open(directory.get(), "archive.zip").ok());
+    pc::UniqueFd file;
+    struct stat info;
+    ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "in.txt", file, info).ok());
+    EntryReport report;
+    ASSERT_TRUE(update.add(file.get(), info, "in.txt", report).ok());
+    ASSERT_TRUE(update.commit().ok());
+    EXPECT_EQ(readWithPython(dir / "archive.zip").size(), 1u);
+    if (c.heldByALiveProcess) {
+      EXPECT_TRUE(update.staleTemporariesRemoved().empty());
+      EXPECT_EQ(TempDir::read(dir / temporary), "partial");
+      EXPECT_EQ(directoryNames(), (std::set<std::string>{"archive.zip", "in.txt", temporary}));
+      held.reset();
+      std::filesystem::remove(dir / temporary);
+    } else {
+      EXPECT_EQ(update.staleTemporariesRemoved(), std::vector<std::string>{temporary});
+      EXPECT_EQ(directoryNames(), (std::set<std::string>{"archive.zip", "in.txt"}));
+    }
+  }
+}
+
+// The check of a finished archive: libzip's consistency check, and every
+// 0xFFFFFFFF of the central directory carried by a ZIP64 field.
+TEST_F(ZipUpdateTest, AFinishedArchiveIsCheckedForItsZip64Fields) {
+  dir.write("in.txt", plainText(3000));
+  ASSERT_TRUE(update("good.zip", {"in.txt"}).committed.ok());
+  const std::string good = TempDir::read(dir / "good.zip");
+  const size_t central = good.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  const std::string marker = "\xff\xff\xff\xff";
+  // The central header's size reads 0xFFFFFFFF; its extra fields are given.
+  auto withSizeMarked = [&](const std::string& extra) {
+    std::string bytes = good;
+    bytes.replace(central + 24, 4, marker);
+    size_t nameLength = static_cast<unsigned char>(bytes[central + 28]);
+    size_t extraLength = static_cast<unsigned char>(bytes[central + 30]);
+    bytes.replace(central + 46 + nameLength, extraLength, extra);
+    bytes[central + 30] = static_cast<char>(extra.size());
+    // The end record's directory size follows the new length.
+    size_t end = bytes.size() - 22;
+    uint32_t directorySize = static_cast<uint32_t>(end - central);
+    for (int b = 0; b < 4; ++b) bytes[end + 12 + b] = static_cast<char>(directorySize >> (8 * b));
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool sound;
+  } cases[] = {
+      {"as written", good, true},
+      {"a size of 0xFFFFFFFF, no ZIP64 field", withSizeMarked(""), false},
+      {"a size of 0xFFFFFFFF, an empty ZIP64 field", withSizeMarked(std::string("\x01\x00\x00\x00", 4)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("check.zip", c.bytes);
+    pc::UniqueFd fd(::open((dir / "check.zip").c_str(), O_RDONLY));
+    std::optional<std::string> problem = pc::zip::finishedArchiveProblem(fd.get());
+    EXPECT_EQ(!problem.has_value(), c.sound) << problem.value_or("");
   }
 }
 
