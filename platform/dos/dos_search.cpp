@@ -78,6 +78,7 @@ int DosSearches::findFirst(Machine& machine, const std::string& spec, uint8_t at
       for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).entries())
         if (wanted(dos_names::templateForm(entry.dosName)))
           search.candidates.push_back({Candidate::Kind::HostEntry, entry.dosName, entry.hostName});
+      DosFileSystem::reportUnreadable(path, path.components.size() - 1, fs.lastReadError());
     }
   }
 

@@ -6,11 +6,13 @@
 #include <sys/vfs.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "platform/common/registers.h"
 #include "platform/host/host_open.h"
+#include "platform/host/host_problems.h"
 
 namespace pc {
 
@@ -64,6 +66,13 @@ bool changedElsewhereUnseen(int directoryFd) {
 
 }  // namespace
 
+void DosFileSystem::reportUnreadable(const DosPath& path, size_t depth, int error) {
+  if (!isHostResourceError(error)) return;
+  DosPath shown = path;
+  shown.components.resize(std::min(depth, shown.components.size()));
+  pc::reportUnreadable(shown.text(), error);
+}
+
 bool visibleToDos(const struct stat& status) { return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode); }
 
 int DosFileSystem::fullPath(std::string_view dosPath, std::string& out) const {
@@ -112,7 +121,10 @@ int DosFileSystem::openDirectory(const DosPath& path, size_t count, SharedFd& ou
     std::optional<std::string> host = hostEntry(current.get(), path.components[i]);
     if (!host) return dos_error::kPathNotFound;
     SharedFd next;
-    if (int error = openChild(current, *host, next)) return error;
+    if (int error = openChild(current, *host, next)) {
+      reportUnreadable(path, i + 1, errno);
+      return error;
+    }
     current = std::move(next);
   }
   out = std::move(current);
@@ -243,20 +255,24 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
   std::vector<std::string> hostNames;
   UniqueFd listing = reopenDirectory(directoryFd);
   DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
-  if (stream) {
-    listing.release();  // the stream owns it now
-    while (const struct dirent* entry = ::readdir(stream)) {
-      std::string_view name(entry->d_name);
-      if (name == "." || name == "..") continue;
-      bool visible = entry->d_type == DT_REG || entry->d_type == DT_DIR;
-      if (entry->d_type == DT_UNKNOWN) {
-        struct stat status {};
-        visible = ::fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
-      }
-      if (visible) hostNames.emplace_back(name);
-    }
-    ::closedir(stream);
+  if (!stream) {
+    // Not read: the names stay as they were and the next call reads again.
+    readError_ = errno;
+    directory.mayHaveChanged = true;
+    return;
   }
+  listing.release();  // the stream owns it now
+  while (const struct dirent* entry = ::readdir(stream)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    bool visible = entry->d_type == DT_REG || entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat status {};
+      visible = ::fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
+    }
+    if (visible) hostNames.emplace_back(name);
+  }
+  ::closedir(stream);
   directory.names.update(std::move(hostNames));
   directory.read = true;
   struct stat status {};
@@ -271,6 +287,7 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
 }
 
 const DosNameTable& DosFileSystem::readDirectory(int directoryFd) {
+  readError_ = 0;
   Directory* directory = directoryOf(directoryFd);
   if (!directory) {
     static const DosNameTable empty;

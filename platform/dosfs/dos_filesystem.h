@@ -64,6 +64,12 @@ class DosFileSystem {
 
   // Reads a host directory afresh and returns its DOS names.
   const DosNameTable& readDirectory(int directoryFd);
+  // The host error of the last readDirectory that could not read its
+  // directory (the names it returned are the last ones read, if any), or 0.
+  int lastReadError() const { return readError_; }
+  // Tells the user that a directory of a path (its first `depth` components)
+  // cannot be read, when the host's reason is one that DOS has no words for.
+  static void reportUnreadable(const DosPath& path, size_t depth, int error);
 
   // The host name of the entry a DOS name (capitals) means in an open host
   // directory, when there is one that DOS can see (a regular file or a
@@ -104,6 +110,7 @@ class DosFileSystem {
 
   DriveTable& drives_;
   int& currentDrive_;
+  int readError_ = 0;
   std::map<std::pair<dev_t, ino_t>, Directory> directories_;
   DirectoryWatch watch_;
   std::unordered_map<int, Directory*> watched_;

@@ -1,8 +1,10 @@
 #include "platform/dosfs/drives.h"
 
+#include <errno.h>
 #include <fcntl.h>
 
 #include "platform/common/ascii_case.h"
+#include "platform/host/host_problems.h"
 
 namespace pc {
 
@@ -10,7 +12,14 @@ namespace {
 
 std::optional<Drive> openHostDrive(char letter, const std::filesystem::path& root, const DriveTable::Lookup& env) {
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    // A mapping to a directory that is not there gives no drive without a
+    // word; drive C: and any other failure are told.
+    if (letter == 'C' || isHostResourceError(errno))
+      reportUnreadable(std::string("drive ") + letter + ": (" + (letter == 'C' ? "the start directory" : root.string()) + ")",
+                       errno);
+    return std::nullopt;
+  }
   Drive drive;
   drive.letter = letter;
   drive.hostRoot = root;

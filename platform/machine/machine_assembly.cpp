@@ -12,8 +12,10 @@
 namespace pc {
 
 namespace {
+// Drive C: is opened from the process's own current directory, which needs no
+// path (a path may be too long for the host to give).
 std::filesystem::path startDirectoryOf(const MachineConfig& config) {
-  return config.startDirectory.empty() ? std::filesystem::current_path() : config.startDirectory;
+  return config.startDirectory.empty() ? std::filesystem::path(".") : config.startDirectory;
 }
 }  // namespace
 

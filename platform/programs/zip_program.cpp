@@ -295,7 +295,7 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
     if (outcome.ok())
       outcome = update.add(opened.get(), status, entryNameOf(file.hostName), report, file.directory.get());
     if (!outcome.ok()) {
-      const char* why = outcome.problem == zip::Problem::OutOfMemory ? "  not added, out of memory: " : "  cannot be read: ";
+      const char* why = outcome.problem == zip::Problem::OutOfMemory ? "  not added: " : "  cannot be read: ";
       lines.push_back({"  " + shown(file.hostName) + why + outcome.detail});
       cannotOpen = true;
       continue;

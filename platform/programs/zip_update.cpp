@@ -244,7 +244,7 @@ Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::strin
   try {
     return addEntry(fileFd, info, entryName, report, directoryFd);
   } catch (const std::bad_alloc&) {
-    return Outcome::failure(Problem::OutOfMemory, systemText(ENOMEM));
+    return Outcome::failure(Problem::OutOfMemory, "out of memory");
   }
 }
 

@@ -1,16 +1,23 @@
 // Faults during the archiving run, on the built lx_orb: a disk that really
 // fills up, a file that shrinks before its turn, a target directory that
-// cannot be written, an archive name taken by a directory, and Ctrl-C,
-// SIGTERM and a hang-up of a real terminal while an archive is written. After
-// each the host is checked: no existing file damaged, no temporary file left,
-// the terminal given back, and a message or exit that says what happened.
+// cannot be written, an archive name taken by a directory, too few file
+// descriptors or too little memory, a start directory too deep for a path,
+// an entry at the 4 GiB boundary, another run holding the archive, and
+// every signal that ends a run (Ctrl-C, SIGTERM and a hang-up of a real
+// terminal among them, kill -9 too) while an archive is written. After each
+// the host is checked: no existing file damaged, no temporary file left (or,
+// after kill -9, removed by the next run), the terminal given back, and a
+// message or exit that says what happened.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <set>
@@ -18,6 +25,7 @@
 #include <thread>
 
 #include "host_snapshot.h"
+#include "platform/host/unique_fd.h"
 #include "program_run.h"
 #include "temp_dir.h"
 #include "test_texts.h"
@@ -156,6 +164,208 @@ TEST_F(ArchivingFaultsTest, AnArchiveNameTakenByADirectoryIsLeftAlone) {
   ASSERT_TRUE(after.count("NOTES.ZIP"));
   after.erase("NOTES.ZIP");
   EXPECT_EQ(testing_support::differences(before, after), "");
+}
+
+// Runs a shell command in a directory reached one component at a time (made
+// where missing), so that its path may be longer than the host takes in one
+// piece; a shell's cd would need the whole path.
+testing_support::CommandResult runIn(const std::vector<std::string>& components, const std::string& command) {
+  const std::string script =
+      "import os, subprocess, sys\n"
+      "for c in sys.argv[2:]:\n"
+      "    os.makedirs(c, exist_ok=True)\n"
+      "    os.chdir(c)\n"
+      "sys.exit(subprocess.run(['sh', '-c', sys.argv[1]]).returncode)\n";
+  std::string line = "python3 -c " + shellQuote(script) + " " + shellQuote(command);
+  for (const std::string& component : components) line += " " + shellQuote(component);
+  return testing_support::runShell(line);
+}
+
+TEST_F(ArchivingFaultsTest, AStartDirectoryTooDeepForAPathIsDriveCAllTheSame) {
+  std::vector<std::string> components = {dir.path().string()};
+  for (int i = 0; i < 20; ++i) components.push_back(std::string(250, static_cast<char>('a' + i)));
+  ASSERT_EQ(runIn(components, "echo deep > DEEP.TXT").exitCode, 0);
+
+  auto run = runIn(components, shellQuote(kLxOrb) + " '*.TXT'; echo exit=$?");
+  EXPECT_TRUE(contains(run.output, "  DEEP.TXT  added, stored, 5 bytes\n\n 1 files processed\nexit=0\n")) << run.output;
+  auto unpacked = runIn(components, "unzip -p DEEP.ZIP && ls -A");
+  EXPECT_EQ(unpacked.output, "deep\nDEEP.TXT\nDEEP.ZIP\n");
+}
+
+// Too few file descriptors: whatever cannot be opened is named with the
+// reason; a directory is never taken for an empty one in silence.
+TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
+  dir.write("A.TXT", "a\n");
+  bool directoryNamed = false;
+  for (int limit = 4; limit <= 12; ++limit) {
+    SCOPED_TRACE(limit);
+    std::filesystem::remove(dir / "A.ZIP");
+    auto run = testing_support::runShell("cd " + shellQuote(dir.path().string()) + " && ulimit -n " + std::to_string(limit) +
+                                         " && exec " + shellQuote(kLxOrb) + " A.TXT");
+    if (run.output.empty()) continue;  // too few for the program to start at all
+    directoryNamed |= contains(run.output, "lx_orb: C:\\ cannot be read: Too many open files\n");
+    if (contains(run.output, "  A.TXT  added")) {
+      EXPECT_TRUE(testing_support::unzipTests(dir / "A.ZIP")) << run.output;
+    } else {
+      EXPECT_TRUE(contains(run.output, "Too many open files")) << run.output;
+      EXPECT_FALSE(fs::exists(dir / "A.ZIP")) << run.output;
+    }
+    for (const std::string& name : namesIn(dir.path())) EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
+  }
+  EXPECT_TRUE(directoryNamed);
+}
+
+// Short of memory, a file that needs more than there is fails alone: a
+// message, nothing written, and the run goes on. (Under AddressSanitizer the
+// program cannot start with an address space limit.)
+TEST_F(ArchivingFaultsTest, ShortOfMemoryOneFileFailsAloneAndTheRunGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  const std::string big = plainText(64 << 20);
+  dir.write("BIG.DAT", big);
+  dir.write("SMALL.TXT", "small\n");
+  auto run = testing_support::runShell("cd " + shellQuote(dir.path().string()) + " && ulimit -v 200000 && " +
+                                       shellQuote(kLxOrb) + " '*.*'; echo exit=$?");
+  EXPECT_TRUE(contains(run.output, "  SMALL.TXT  added, stored, 6 bytes\n\n 2 files processed\nexit=0\n")) << run.output;
+  if (contains(run.output, "  BIG.DAT  added")) {
+    auto entries = readWithPython(dir / "BIG.ZIP");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].content == big);
+  } else {
+    EXPECT_TRUE(contains(run.output, "  BIG.DAT  not added: out of memory\n") ||
+                contains(run.output, "PKZIP: C:\\BIG.ZIP not written, out of memory: "))
+        << run.output;
+    EXPECT_FALSE(fs::exists(dir / "BIG.ZIP"));
+  }
+  EXPECT_EQ(readWithPython(dir / "SMALL.ZIP").at(0).content, "small\n");
+  for (const std::string& name : namesIn(dir.path())) EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
+}
+
+// A file of 4 GiB less one byte: its size reads 0xFFFFFFFF, which readers
+// take for "see the ZIP64 field". The archive is either sound or not written,
+// the old one left byte for byte. The file is sparse.
+TEST_F(ArchivingFaultsTest, AnEntryAtThe4GiBBoundaryNeverDamagesTheArchive) {
+  dir.write("F.DAT", "small at first\n");
+  ASSERT_EQ(run("F.DAT").exitCode, 0);
+  const std::string oldArchive = TempDir::read(dir / "F.ZIP");
+  ASSERT_EQ(::truncate((dir / "F.DAT").c_str(), 4294967295), 0);
+
+  ProgramResult result = run("F.DAT");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  if (contains(result.output, "  F.DAT  replaced")) {
+    // Written: every reader takes it, and the next run finds it sound.
+    const std::string sizes = "import sys, zipfile; print([i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()])";
+    auto read = testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "F.ZIP").string()));
+    EXPECT_EQ(read.output, "[4294967295]\n");
+  } else {
+    EXPECT_TRUE(contains(result.output, "PKZIP: C:\\F.ZIP not written, the new archive failed its check (")) << result.output;
+    EXPECT_EQ(TempDir::read(dir / "F.ZIP"), oldArchive);
+  }
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"F.DAT", "F.ZIP"}));
+}
+
+// Another run holds the archive: this one says so and waits; when the other
+// has put its archive in place, this one adds to that.
+TEST_F(ArchivingFaultsTest, ARunWaitsForAnotherThatHoldsTheArchive) {
+  TempDir other;
+  other.write("REPORT.TXT", "the other run's file\n");
+  ProgramOptions elsewhere;
+  elsewhere.directory = other.path();
+  elsewhere.arguments = {"REPORT.TXT"};
+  ASSERT_EQ(testing_support::runLxOrb(elsewhere).exitCode, 0);  // the archive the other run leaves
+  dir.write("REPORT.TXT", "an older version\n");
+  ASSERT_EQ(run("REPORT.TXT").exitCode, 0);
+  dir.write("REPORT.DOC", "this run's file\n");
+
+  pc::UniqueFd held(::open((dir / "REPORT.ZIP").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+  ProgramOptions options;
+  options.onOutput = [&](const std::string& output, pid_t) {
+    if (!held || !contains(output, "PKZIP: C:\\REPORT.ZIP is in use by another program; waiting for it")) return;
+    fs::copy_file(other / "REPORT.ZIP", dir / ".other.zip");
+    fs::rename(dir / ".other.zip", dir / "REPORT.ZIP");
+    held.reset();
+  };
+  ProgramResult result = run("REPORT.DOC", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_FALSE(held.valid()) << "the run did not wait: " << result.output;
+  EXPECT_TRUE(contains(result.output, "  REPORT.DOC  added, stored, 16 bytes\n")) << result.output;
+  auto entries = readWithPython(dir / "REPORT.ZIP");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name + "=" + entries[0].content, "REPORT.TXT=the other run's file\n");
+  EXPECT_EQ(entries[1].name + "=" + entries[1].content, "REPORT.DOC=this run's file\n");
+}
+
+// A run ended while it writes the archive of a large file (streamed: a window
+// of a second or so), in a directory of its own.
+class EndedRunTest : public ArchivingFaultsTest {
+ protected:
+  void SetUp() override { dir.write("work/BIG.TXT", plainText(100'000'000)); }
+
+  // Runs lx_orb in work/ and, once its temporary archive is there, does
+  // `act` to it.
+  ProgramResult runAndAct(const std::function<void(pid_t)>& act) {
+    ProgramOptions options;
+    options.directory = dir / "work";
+    options.arguments = {"BIG.TXT"};
+    bool acted = false;
+    options.onOutput = [&](const std::string& output, pid_t child) {
+      if (acted || !contains(output, "Processing file BIG.TXT")) return;
+      for (auto end = std::chrono::steady_clock::now() + 20s; !acted && std::chrono::steady_clock::now() < end;
+           std::this_thread::sleep_for(1ms))
+        for (const std::string& name : namesIn(dir / "work"))
+          if (name[0] == '.' && !acted) {
+            act(child);
+            acted = true;
+          }
+    };
+    ProgramResult result = testing_support::runLxOrb(options);
+    EXPECT_TRUE(acted) << "no temporary archive was seen: " << result.output;
+    return result;
+  }
+};
+
+TEST_F(EndedRunTest, EverySignalThatEndsARunLeavesNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    int signal;
+    bool moveTheDirectory;  // renamed while the archive is written
+  } cases[] = {
+      {"SIGUSR1", SIGUSR1, false},     {"SIGALRM", SIGALRM, false},   {"SIGVTALRM", SIGVTALRM, false},
+      {"SIGPROF", SIGPROF, false},     {"SIGPWR", SIGPWR, false},     {"SIGSTKFLT", SIGSTKFLT, false},
+      {"SIGIO", SIGIO, false},         {"SIGXCPU", SIGXCPU, false},   {"SIGRTMIN", SIGRTMIN, false},
+      {"SIGRTMAX", SIGRTMAX, false},   {"SIGTERM, the directory moved", SIGTERM, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramResult result = runAndAct([&](pid_t child) {
+      if (c.moveTheDirectory) fs::rename(dir / "work", dir / "moved");
+      ::kill(child, c.signal);
+    });
+    EXPECT_EQ(result.signal, c.signal) << result.output;
+    if (c.moveTheDirectory) fs::rename(dir / "moved", dir / "work");
+    EXPECT_EQ(namesIn(dir / "work"), std::set<std::string>{"BIG.TXT"}) << "no temporary file is left";
+  }
+}
+
+TEST_F(EndedRunTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
+  ProgramResult killed = runAndAct([](pid_t child) { ::kill(child, SIGKILL); });
+  ASSERT_EQ(killed.signal, SIGKILL);
+  ASSERT_EQ(namesIn(dir / "work").size(), 2u) << "kill -9 leaves the temporary file";
+  std::string temporary;
+  for (const std::string& name : namesIn(dir / "work"))
+    if (name[0] == '.') temporary = name;
+
+  ProgramOptions options;
+  options.directory = dir / "work";
+  options.arguments = {"BIG.TXT"};
+  ProgramResult next = testing_support::runLxOrb(options);
+  EXPECT_EQ(next.exitCode, 0) << next.output;
+  EXPECT_TRUE(contains(next.output, "PKZIP: removed " + temporary + ", left behind by an interrupted run\n")) << next.output;
+  EXPECT_TRUE(contains(next.output, "  BIG.TXT  added, deflated")) << next.output;
+  EXPECT_EQ(namesIn(dir / "work"), (std::set<std::string>{"BIG.TXT", "BIG.ZIP"}));
+  EXPECT_TRUE(testing_support::unzipTests(dir / "work/BIG.ZIP"));
 }
 
 // lx_orb run from an interactive shell in tmux, as a user runs it, and ended

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -120,6 +122,58 @@ TEST_F(ArchivingRunTest, ArchivesEachQualifyingFileIntoAnArchiveOfItsOwn) {
   ASSERT_EQ(report.size(), 1u);
   EXPECT_EQ(report[0].content, "Quarterly report, revised\n");
   EXPECT_EQ(hostNames().size(), 14u) << "no second archive for any file";
+}
+
+// Over runs that change the directory, every file stays retrievable from its
+// own archive with its current content: DOS aliases move from file to file
+// between runs, and names may differ only in case.
+TEST_F(ArchivingRunTest, EveryFileStaysInAnArchiveOfItsOwnAcrossRuns) {
+  struct Step {
+    std::vector<std::pair<std::string, std::string>> write;  // host name, content
+    std::vector<std::string> remove;
+  };
+  struct Case {
+    const char* what;
+    const char* pattern;
+    std::vector<Step> steps;
+    std::map<std::string, std::map<std::string, std::string>> archives;  // after the last run
+  } cases[] = {
+      {"aliases that move to other files",
+       "*.JPG",
+       {{{{"IMG 0001.jpg", "1\n"}, {"IMG 0002.jpg", "2\n"}}, {}}, {{{"IMG 0003.jpg", "3\n"}}, {"IMG 0001.jpg"}}},
+       {{"IMG 0001.zip", {{"IMG 0001.jpg", "1\n"}}},
+        {"IMG 0002.zip", {{"IMG 0002.jpg", "2\n"}}},
+        {"IMG 0003.zip", {{"IMG 0003.jpg", "3\n"}}}}},
+      {"another archive answering to the file's alias",
+       "*.JPG",
+       {{{{"Holiday Other.jpg", "other\n"}}, {}}, {{{"Holiday Photo.jpg", "photo\n"}}, {"Holiday Other.jpg"}}},
+       {{"Holiday Other.zip", {{"Holiday Other.jpg", "other\n"}}}, {"Holiday Photo.zip", {{"Holiday Photo.jpg", "photo\n"}}}}},
+      {"names that differ only in case",
+       "*.TXT",
+       {{{{"notes.txt", "small\n"}, {"notes.Txt", "capital T\n"}}, {}}, {{{"notes.Txt", "capital T, changed\n"}}, {}}},
+       {{"notes.zip", {{"notes.txt", "small\n"}, {"notes.Txt", "capital T, changed\n"}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry.path());
+    for (const Step& step : c.steps) {
+      for (const auto& [name, content] : step.write) dir.write(name, content);
+      for (const std::string& name : step.remove) std::filesystem::remove(dir / name);
+      ProgramResult result = run(c.pattern);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+    }
+    std::set<std::string> archives;
+    for (const std::string& name : hostNames())
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".zip") archives.insert(name);
+    std::set<std::string> expected;
+    for (const auto& [archive, entries] : c.archives) expected.insert(archive);
+    EXPECT_EQ(archives, expected);
+    for (const auto& [archive, entries] : c.archives) {
+      std::map<std::string, std::string> found;
+      for (const auto& entry : readWithPython(dir / archive)) found[entry.name] = entry.content;
+      EXPECT_EQ(found, entries) << archive;
+    }
+  }
 }
 
 TEST_F(ArchivingRunTest, FindsNothingToDo) {

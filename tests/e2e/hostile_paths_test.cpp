@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -168,6 +169,27 @@ TEST_F(HostilePathsTest, TheArchiverWritesNothingOutsideTheDrive) {
     EXPECT_NE(entry.name, "trap.zip");
   }
   EXPECT_EQ(error, "");
+}
+
+// An archive never lets anyone read what its files do not: a new one takes at
+// most a private file's permissions, an existing one is narrowed to them; it
+// keeps its DOS attributes (hidden here) when it is replaced.
+TEST_F(HostilePathsTest, APrivateFileNeverGoesIntoAnArchiveOthersCanRead) {
+  const mode_t previousMask = ::umask(022);
+  ASSERT_EQ(::chmod((drive / "PLAIN.TXT").c_str(), 0600), 0);
+  ASSERT_EQ(zip("C:\\PLAIN C:\\PLAIN.TXT"), 0) << headless->transcript();
+  ASSERT_EQ(zip("C:\\SHARED C:\\ABCDEFGH.TXT"), 0) << headless->transcript();
+  setDosAttribute(drive / "SHARED.ZIP", "0x22");
+  ASSERT_EQ(zip("C:\\SHARED C:\\PLAIN.TXT"), 0) << headless->transcript();
+  ::umask(previousMask);
+  for (const char* archive : {"PLAIN.ZIP", "SHARED.ZIP"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((drive / archive).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << archive;
+  }
+  char attributes[8] = {};
+  EXPECT_EQ(::getxattr((drive / "SHARED.ZIP").c_str(), "user.DOSATTRIB", attributes, sizeof attributes), 4);
+  EXPECT_EQ(std::string(attributes), "0x22");
 }
 
 TEST_F(HostilePathsTest, ALinkSwappedInAfterTheScanIsNotFollowed) {
