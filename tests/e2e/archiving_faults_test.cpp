@@ -349,6 +349,18 @@ TEST_F(EndedRunTest, EverySignalThatEndsARunLeavesNoTemporaryFile) {
   }
 }
 
+TEST_F(EndedRunTest, AFileThatShrinksWhileItIsArchivedIsReportedAsStored) {
+  ProgramResult result = runAndAct([this](pid_t) { ASSERT_EQ(::truncate((dir / "work/BIG.TXT").c_str(), 1000), 0); });
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const std::string sizes = "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).infolist()[0].file_size)";
+  auto stored = testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "work/BIG.ZIP").string()));
+  ASSERT_EQ(stored.exitCode, 0) << stored.output;
+  stored.output.pop_back();
+  EXPECT_NE(stored.output, "100000000") << "the file shrank before it was read to the end";
+  EXPECT_TRUE(contains(result.output, "  BIG.TXT  added, deflated, " + stored.output + " bytes\n")) << result.output;
+  EXPECT_TRUE(testing_support::unzipTests(dir / "work/BIG.ZIP"));
+}
+
 TEST_F(EndedRunTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
   ProgramResult killed = runAndAct([](pid_t child) { ::kill(child, SIGKILL); });
   ASSERT_EQ(killed.signal, SIGKILL);
