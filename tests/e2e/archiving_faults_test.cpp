@@ -202,7 +202,7 @@ TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
     std::filesystem::remove(dir / "A.ZIP");
     auto run = testing_support::runShell("cd " + shellQuote(dir.path().string()) + " && ulimit -n " + std::to_string(limit) +
                                          " && exec " + shellQuote(kLxOrb) + " A.TXT");
-    if (run.output.empty()) continue;  // too few for the program to start at all
+    if (!contains(run.output, "LX_ORB  -")) continue;  // too few for the program to start at all
     directoryNamed |= contains(run.output, "lx_orb: C:\\ cannot be read: Too many open files\n");
     if (contains(run.output, "  A.TXT  added")) {
       EXPECT_TRUE(testing_support::unzipTests(dir / "A.ZIP")) << run.output;
