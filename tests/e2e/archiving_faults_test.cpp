@@ -197,7 +197,7 @@ TEST_F(ArchivingFaultsTest, AStartDirectoryTooDeepForAPathIsDriveCAllTheSame) {
 TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
   dir.write("A.TXT", "a\n");
   bool directoryNamed = false;
-  for (int limit = 4; limit <= 12; ++limit) {
+  for (int limit = 4; limit <= 20; ++limit) {
     SCOPED_TRACE(limit);
     std::filesystem::remove(dir / "A.ZIP");
     auto run = testing_support::runShell("cd " + shellQuote(dir.path().string()) + " && ulimit -n " + std::to_string(limit) +
