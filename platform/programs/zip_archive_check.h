@@ -2,6 +2,7 @@
 // Checks of an archive's structure on the host, beside libzip's own: what a
 // finished archive must pass before it takes the place of anything, and what
 // tells a damaged archive from a file that never was one.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ namespace pc::zip {
 // 0xFFFFFFFF as "see the ZIP64 field" and refuse the entry without one. The
 // problem found, or nothing when the archive is sound.
 std::optional<std::string> finishedArchiveProblem(int fd);
+// The same for an archive held in memory (one still to be written out).
+std::optional<std::string> finishedArchiveProblem(const char* data, size_t size);
 
 // True when the file's last 65,557 bytes hold an end of central directory
 // record: a file that libzip calls no archive is then a damaged one.

@@ -298,11 +298,12 @@ zip_int64_t ArchiveFile::failCommit(int zipError, int systemError, std::string p
 
 zip_int64_t ArchiveFile::commitWrite() {
   bool replacing = existing_.valid();
-  if (buffering_ && !flushPending()) return failCommit(zip_error_code_zip(&error_), zip_error_code_system(&error_));
   // Whatever libzip wrote, the archive must read back whole before it takes
-  // the place of anything.
-  if (std::optional<std::string> problem = finishedArchiveProblem(temporary_.get()))
-    return failCommit(ZIP_ER_INCONS, 0, "the new archive failed its check (" + *problem + ")");
+  // the place of anything: checked in memory when it is still all there.
+  std::optional<std::string> problem = buffering_ ? finishedArchiveProblem(pending_.data(), pending_.size())
+                                                  : finishedArchiveProblem(temporary_.get());
+  if (problem) return failCommit(ZIP_ER_INCONS, 0, "the new archive failed its check (" + *problem + ")");
+  if (buffering_ && !flushPending()) return failCommit(zip_error_code_zip(&error_), zip_error_code_system(&error_));
   // An archive that replaces another is on the disk before it takes its
   // place, so a crash leaves the old one or the complete new one.
   if (replacing && ::fsync(temporary_.get()) != 0) return failCommit(ZIP_ER_WRITE, errno);

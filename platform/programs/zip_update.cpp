@@ -133,16 +133,21 @@ Outcome openLocked(int directory, const std::string& name, UniqueFd& file, struc
   for (int attempt = 0;; ++attempt) {
     Outcome opened = openRegularFile(directory, name, file, info, &missing);
     if (!opened.ok()) return opened;
+    bool waited = false;
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK) return Outcome::failure(Problem::CannotOpen, systemText(errno));
-      if (onWait) onWait();
+      if (onWait && attempt == 0) onWait();
       while (::flock(file.get(), LOCK_EX) != 0)
         if (errno != EINTR) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+      waited = true;
     }
     struct stat named {};
     if (::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
-        named.st_ino == info.st_ino)
-      return ::fstat(file.get(), &info) == 0 ? Outcome{} : Outcome::failure(Problem::CannotOpen, systemText(errno));
+        named.st_ino == info.st_ino) {
+      // Another program may have written to it in place while this one waited.
+      if (waited && ::fstat(file.get(), &info) != 0) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+      return {};
+    }
     if (attempt == 100) return Outcome::failure(Problem::CannotOpen, "the archive keeps being replaced");
   }
 }

@@ -617,6 +617,8 @@ TEST_F(ZipUpdateTest, AFinishedArchiveIsCheckedForItsZip64Fields) {
     pc::UniqueFd fd(::open((dir / "check.zip").c_str(), O_RDONLY));
     std::optional<std::string> problem = pc::zip::finishedArchiveProblem(fd.get());
     EXPECT_EQ(!problem.has_value(), c.sound) << problem.value_or("");
+    problem = pc::zip::finishedArchiveProblem(c.bytes.data(), c.bytes.size());  // still in memory
+    EXPECT_EQ(!problem.has_value(), c.sound) << problem.value_or("");
   }
 }
 
