@@ -204,6 +204,8 @@ TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
                                          " && exec " + shellQuote(kLxOrb) + " A.TXT");
     if (!contains(run.output, "LX_ORB  -")) continue;  // too few for the program to start at all
     directoryNamed |= contains(run.output, "lx_orb: C:\\ cannot be read: Too many open files\n");
+    if (contains(run.output, " 0 files processed"))
+      EXPECT_TRUE(contains(run.output, "cannot be read: Too many open files")) << "a directory taken for empty: " << run.output;
     if (contains(run.output, "  A.TXT  added")) {
       EXPECT_TRUE(testing_support::unzipTests(dir / "A.ZIP")) << run.output;
     } else {
@@ -212,7 +214,9 @@ TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
     }
     for (const std::string& name : namesIn(dir.path())) EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
   }
+#if !defined(__SANITIZE_ADDRESS__)  // which needs more descriptors to start, and may not reach the scan
   EXPECT_TRUE(directoryNamed);
+#endif
 }
 
 // Short of memory, a file that needs more than there is fails alone: a
