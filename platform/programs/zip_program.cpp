@@ -255,9 +255,9 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
     if (ownName.size() <= kMaxHostName) {
       archiveHostName = ownName;
     } else if (archive.exists) {
-      for (const std::string& line : lines) say(machine, line);
-      say(machine, "PKZIP: " + archive.dosPath + " is not the archive of " + shown(toAdd[0].hostName) +
-                       " (its name would be too long); not written");
+      for (const Line& line : lines) say(machine, line);
+      sayError(machine, "PKZIP: " + archive.dosPath + " is not the archive of " + shown(toAdd[0].hostName) +
+                            " (its name would be too long); not written");
       return exit_code::kBadParameters;
     }
   }

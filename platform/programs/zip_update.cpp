@@ -170,9 +170,7 @@ Outcome ArchiveUpdate::open(int directoryFd, const std::string& name, const std:
   if (!opened.ok() && !missing) return opened;
   state_->isNew = missing;
   if (!missing && (info.st_mode & S_IWUSR) == 0) return Outcome::failure(Problem::ReadOnly, "the archive is read-only");
-  // A file with an end of central directory record is an archive, however
-  // damaged the rest (offsets or sizes past its end, ...).
-  bool looksLikeArchive = !missing && hasEndOfCentralDirectory(existing.get());
+  const int existingFd = existing.get();  // held by the archive file from here on
 
   state_->file = std::make_unique<ArchiveFile>(std::move(directory), name, std::move(existing), info);
   zip_error_t error;
@@ -191,7 +189,9 @@ Outcome ArchiveUpdate::open(int directoryFd, const std::string& name, const std:
     // whatever else libzip finds wrong (a header running past the end, sizes
     // that promise a ZIP64 field that is not there, ...) is damage.
     bool unreadable = code == ZIP_ER_READ || code == ZIP_ER_MEMORY || code == ZIP_ER_OPEN;
-    Outcome out = code == ZIP_ER_NOZIP && !looksLikeArchive
+    // A file with an end of central directory record is an archive, however
+    // damaged the rest (offsets or sizes past its end, ...).
+    Outcome out = code == ZIP_ER_NOZIP && !(existingFd >= 0 && hasEndOfCentralDirectory(existingFd))
                       ? Outcome::failure(Problem::NotAnArchive, zip_error_strerror(&error))
                   : unreadable ? fromZipError(&error, Problem::CannotOpen)
                                : Outcome::failure(Problem::Inconsistent, zip_error_strerror(&error));

@@ -204,8 +204,9 @@ TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
                                          " && exec " + shellQuote(kLxOrb) + " A.TXT");
     if (!contains(run.output, "LX_ORB  -")) continue;  // too few for the program to start at all
     directoryNamed |= contains(run.output, "lx_orb: C:\\ cannot be read: Too many open files\n");
-    if (contains(run.output, " 0 files processed"))
+    if (contains(run.output, " 0 files processed")) {
       EXPECT_TRUE(contains(run.output, "cannot be read: Too many open files")) << "a directory taken for empty: " << run.output;
+    }
     if (contains(run.output, "  A.TXT  added")) {
       EXPECT_TRUE(testing_support::unzipTests(dir / "A.ZIP")) << run.output;
     } else {
@@ -231,8 +232,9 @@ TEST_F(ArchivingFaultsTest, ShortOfMemoryOneFileFailsAloneAndTheRunGoesOn) {
   dir.write("SMALL.TXT", "small\n");
   auto run = testing_support::runShell("cd " + shellQuote(dir.path().string()) + " && ulimit -v 200000 && " +
                                        shellQuote(kLxOrb) + " '*.*'; echo exit=$?");
-  EXPECT_TRUE(contains(run.output, "  SMALL.TXT  added, stored, 6 bytes\n\n 2 files processed\nexit=0\n")) << run.output;
+  EXPECT_TRUE(contains(run.output, "  SMALL.TXT  added, stored, 6 bytes\n")) << run.output;
   if (contains(run.output, "  BIG.DAT  added")) {
+    EXPECT_TRUE(contains(run.output, "\n 2 files processed\nexit=0\n")) << run.output;
     auto entries = readWithPython(dir / "BIG.ZIP");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0].content == big);
@@ -240,6 +242,7 @@ TEST_F(ArchivingFaultsTest, ShortOfMemoryOneFileFailsAloneAndTheRunGoesOn) {
     EXPECT_TRUE(contains(run.output, "  BIG.DAT  not added: out of memory\n") ||
                 contains(run.output, "PKZIP: C:\\BIG.ZIP not written, out of memory: "))
         << run.output;
+    EXPECT_TRUE(contains(run.output, "\n1 file could not be archived\n 2 files processed\nexit=1\n")) << run.output;
     EXPECT_FALSE(fs::exists(dir / "BIG.ZIP"));
   }
   EXPECT_EQ(readWithPython(dir / "SMALL.ZIP").at(0).content, "small\n");
@@ -256,8 +259,9 @@ TEST_F(ArchivingFaultsTest, AnEntryAtThe4GiBBoundaryNeverDamagesTheArchive) {
   ASSERT_EQ(::truncate((dir / "F.DAT").c_str(), 4294967295), 0);
 
   ProgramResult result = run("F.DAT");
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  if (contains(result.output, "  F.DAT  replaced")) {
+  const bool written = contains(result.output, "  F.DAT  replaced");
+  EXPECT_EQ(result.exitCode, written ? 0 : 1) << result.output;
+  if (written) {
     // Written: every reader takes it, and the next run finds it sound.
     const std::string sizes = "import sys, zipfile; print([i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()])";
     auto read = testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "F.ZIP").string()));
