@@ -8,13 +8,13 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <list>
 #include <new>
 
-#include "platform/dosfs/dos_attributes.h"
 #include "platform/host/host_open.h"
 #include "platform/programs/zip_archive_check.h"
 #include "platform/programs/zip_archive_file.h"
@@ -226,6 +226,27 @@ zip_int64_t entryToReplace(zip_t* archive, zip_int64_t entriesBefore, const std:
   return caseMatch;
 }
 
+// A moment in local time.
+time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+// libzip turns the time of an entry into its DOS date in local time, holding
+// only the year to what the date can say (1979-12-31 would become
+// 1980-12-31): it is given the nearest moment that a DOS date can say.
+time_t dosRepresentable(time_t seconds) {
+  static const time_t earliest = localMoment(1980, 1, 1, 0, 0, 0), latest = localMoment(2107, 12, 31, 23, 59, 58);
+  return std::clamp(seconds, earliest, latest);
+}
+
 // The extended timestamp: the modification time in UTC to the second. The
 // field holds 32 bits: before 1970 they are signed; after 2038 readers take
 // them as unsigned (the entry's DOS date tells which), up to 2106.
@@ -333,8 +354,7 @@ Outcome ArchiveUpdate::addEntry(int fileFd, const struct stat& info, const std::
   bool stored = !report.deflated;
   int failed = zip_set_file_compression(s.archive, at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                         stored ? 0 : static_cast<zip_uint32_t>(kDeflateLevel));
-  const DosTimestamp dos = dosTimestamp(info.st_mtime);  // held to what a DOS date can say
-  failed |= zip_file_set_dostime(s.archive, at, dos.time, dos.date, 0);
+  failed |= zip_file_set_mtime(s.archive, at, dosRepresentable(info.st_mtime), 0);
   failed |= zip_file_set_external_attributes(s.archive, at, 0, ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(S_IFREG | (info.st_mode & 0777)) << 16);
   if (extendedTimestampHolds(info.st_mtime)) {

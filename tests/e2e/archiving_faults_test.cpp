@@ -298,7 +298,7 @@ TEST_F(ArchivingFaultsTest, ARunWaitsForAnotherThatHoldsTheArchive) {
   ProgramResult result = run("REPORT.DOC", options);
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_FALSE(held.valid()) << "the run did not wait: " << result.output;
-  EXPECT_TRUE(contains(result.output, "  REPORT.DOC  added, stored, 16 bytes\n")) << result.output;
+  EXPECT_TRUE(contains(result.output, "  REPORT.DOC  added to REPORT.ZIP, stored, 16 bytes\n")) << result.output;
   auto entries = readWithPython(dir / "REPORT.ZIP");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].name + "=" + entries[0].content, "REPORT.TXT=the other run's file\n");

@@ -108,7 +108,7 @@ TEST_F(ZipProgramTest, AFileGoesOnlyIntoTheArchiveOfItsOwnName) {
 
   drive.write("Holiday Photo.jpg", "the photo, changed\n");
   EXPECT_EQ(pkzip("C:\\HOLIDA~1 C:\\HOLIDA~1.JPG"), 0) << said();
-  EXPECT_EQ(said(), "  Holiday Photo.jpg  added, stored, 19 bytes\n");
+  EXPECT_EQ(said(), "  Holiday Photo.jpg  added to Holiday Photo.zip, stored, 19 bytes\n");
   EXPECT_EQ(testing_support::TempDir::read(drive / "Holiday Other.zip"), otherArchive);
   EXPECT_EQ(entryNames("Holiday Photo.zip"), std::set<std::string>{"Holiday Photo.jpg"});
 
