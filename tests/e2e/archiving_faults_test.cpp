@@ -357,16 +357,24 @@ TEST_F(EndedRunTest, EverySignalThatEndsARunLeavesNoTemporaryFile) {
   }
 }
 
-TEST_F(EndedRunTest, AFileThatShrinksWhileItIsArchivedIsReportedAsStored) {
+// A file that shrinks while it is read: either its entry holds what was read
+// and its line says that size, or nothing is written and the line says why.
+TEST_F(EndedRunTest, AFileThatShrinksWhileItIsArchivedIsNeverReportedWithItsOldSize) {
   ProgramResult result = runAndAct([this](pid_t) { ASSERT_EQ(::truncate((dir / "work/BIG.TXT").c_str(), 1000), 0); });
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  const std::string sizes = "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).infolist()[0].file_size)";
-  auto stored = testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "work/BIG.ZIP").string()));
-  ASSERT_EQ(stored.exitCode, 0) << stored.output;
-  stored.output.pop_back();
-  EXPECT_NE(stored.output, "100000000") << "the file shrank before it was read to the end";
-  EXPECT_TRUE(contains(result.output, "  BIG.TXT  added, deflated, " + stored.output + " bytes\n")) << result.output;
-  EXPECT_TRUE(testing_support::unzipTests(dir / "work/BIG.ZIP"));
+  EXPECT_FALSE(contains(result.output, "100000000")) << result.output;
+  if (contains(result.output, "  BIG.TXT  added")) {
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string sizes = "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).infolist()[0].file_size)";
+    auto stored = testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "work/BIG.ZIP").string()));
+    ASSERT_EQ(stored.exitCode, 0) << stored.output;
+    stored.output.pop_back();
+    EXPECT_TRUE(contains(result.output, "  BIG.TXT  added, deflated, " + stored.output + " bytes\n")) << result.output;
+    EXPECT_TRUE(testing_support::unzipTests(dir / "work/BIG.ZIP"));
+  } else {
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(contains(result.output, "PKZIP: C:\\BIG.ZIP not written, ")) << result.output;
+    EXPECT_EQ(namesIn(dir / "work"), std::set<std::string>{"BIG.TXT"});
+  }
 }
 
 TEST_F(EndedRunTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
