@@ -98,28 +98,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::DosFileSystem& files = w.machine->dos().fileSystem;
 
   pc::DosPath asName, asPattern;
-  int nameError = files.parse(input, pc::LastComponent::Name, asName);
-  int patternError = files.parse(input, pc::LastComponent::Pattern, asPattern);
-  if (nameError == 0) {
+  pc::DosError nameError = files.parse(input, pc::LastComponent::Name, asName);
+  pc::DosError patternError = files.parse(input, pc::LastComponent::Pattern, asPattern);
+  if (nameError == pc::DosError::None) {
     checkParsed(asName, pc::LastComponent::Name);
-    FUZZ_CHECK(patternError == 0 && asPattern.text() == asName.text());
+    FUZZ_CHECK(patternError == pc::DosError::None && asPattern.text() == asName.text());
     // The normal form is a fixed point, from any current directory.
     pc::DosPath again;
     w.machine->dos().current()->currentDirectory = "DOCS\\SUB";
-    FUZZ_CHECK(files.parse(asName.text(), pc::LastComponent::Name, again) == 0 && again.text() == asName.text());
+    FUZZ_CHECK(files.parse(asName.text(), pc::LastComponent::Name, again) == pc::DosError::None &&
+               again.text() == asName.text());
     w.machine->dos().current()->currentDirectory = kCurrent[data[0] & 3];
   } else {
-    FUZZ_CHECK(nameError == 2 || nameError == 3 || nameError == 15);
+    FUZZ_CHECK(nameError == pc::DosError::FileNotFound || nameError == pc::DosError::PathNotFound ||
+               nameError == pc::DosError::InvalidDrive);
   }
-  if (patternError == 0) checkParsed(asPattern, pc::LastComponent::Pattern);
+  if (patternError == pc::DosError::None) checkParsed(asPattern, pc::LastComponent::Pattern);
 
   pc::HostLocation at;
-  int error = files.locate(input, at);
-  if (error != 0) {
-    FUZZ_CHECK(error == 2 || error == 3 || error == 5 || error == 15);
+  pc::DosError error = files.locate(input, at);
+  if (error != pc::DosError::None) {
+    FUZZ_CHECK(error == pc::DosError::FileNotFound || error == pc::DosError::PathNotFound ||
+               error == pc::DosError::AccessDenied || error == pc::DosError::InvalidDrive);
     return 0;
   }
-  FUZZ_CHECK(nameError == 0 && at.dosPath == asName.text());
+  FUZZ_CHECK(nameError == pc::DosError::None && at.dosPath == asName.text());
   if (at.driveLetter == 'Z') {
     FUZZ_CHECK(!at.directory.valid() && !at.exists);
     return 0;

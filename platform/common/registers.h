@@ -6,6 +6,27 @@ namespace pc {
 
 constexpr uint16_t kCarryFlag = 0x0001;
 
+// DOS error codes the kernel answers with; None is success.
+enum class DosError : uint16_t {
+  None = 0,
+  InvalidFunction = 1,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  InvalidHandle = 6,
+  NotEnoughMemory = 8,
+  BadEnvironment = 10,
+  BadFormat = 11,
+  InvalidAccess = 12,
+  InvalidDrive = 15,
+  CurrentDirectory = 16,
+  NotSameDevice = 17,
+  NoMoreFiles = 18,
+  WriteProtected = 19,
+  NoLongNameFunction = 0x7100,  // AX as DOS answers a long-name function it lacks
+};
+
 struct Registers {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0;
   uint16_t ds = 0, es = 0;
@@ -33,30 +54,11 @@ struct Registers {
   void setCarry(bool on) { flags = static_cast<uint16_t>(on ? (flags | kCarryFlag) : (flags & ~kCarryFlag)); }
 
   // DOS convention: failure is carry set with the error code in AX.
-  void fail(uint16_t dosError) {
-    ax = dosError;
+  void fail(DosError error) {
+    ax = static_cast<uint16_t>(error);
     setCarry(true);
   }
   void succeed() { setCarry(false); }
 };
-
-// DOS error codes the kernel answers with.
-namespace dos_error {
-constexpr uint16_t kInvalidFunction = 1;
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t kTooManyOpenFiles = 4;
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kInvalidHandle = 6;
-constexpr uint16_t kNotEnoughMemory = 8;
-constexpr uint16_t kBadEnvironment = 10;
-constexpr uint16_t kBadFormat = 11;
-constexpr uint16_t kInvalidAccess = 12;
-constexpr uint16_t kInvalidDrive = 15;
-constexpr uint16_t kCurrentDirectory = 16;
-constexpr uint16_t kNotSameDevice = 17;
-constexpr uint16_t kNoMoreFiles = 18;
-constexpr uint16_t kWriteProtected = 19;
-}  // namespace dos_error
 
 }  // namespace pc

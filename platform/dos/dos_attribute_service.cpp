@@ -9,29 +9,29 @@ namespace {
 
 void getAttributes(Machine& machine, Registers& r) {
   HostLocation at;
-  int error = locateArgument(machine, r, at);
-  if (error) return r.fail(static_cast<uint16_t>(error));
+  DosError error = locateArgument(machine, r, at);
+  if (error != DosError::None) return r.fail(error);
   if (onBuiltInDrive(machine, at)) {
-    if (!machine.programs().find(at.hostName)) return r.fail(dos_error::kFileNotFound);
+    if (!machine.programs().find(at.hostName)) return r.fail(DosError::FileNotFound);
     r.cx = r.ax = dos_attribute::kReadOnly;
     return r.succeed();
   }
   std::optional<HostEntry> entry = existingEntry(at);
-  if (!entry) return r.fail(dos_error::kFileNotFound);
+  if (!entry) return r.fail(DosError::FileNotFound);
   r.cx = r.ax = dosAttributesOf(*entry);
   r.succeed();
 }
 
 void setAttributes(Machine& machine, Registers& r) {
-  if (r.cx & (dos_attribute::kVolumeLabel | dos_attribute::kDirectory)) return r.fail(dos_error::kAccessDenied);
+  if (r.cx & (dos_attribute::kVolumeLabel | dos_attribute::kDirectory)) return r.fail(DosError::AccessDenied);
   HostLocation at;
-  int error = locateArgument(machine, r, at);
-  if (error) return r.fail(static_cast<uint16_t>(error));
-  if (onBuiltInDrive(machine, at)) return r.fail(dos_error::kAccessDenied);
+  DosError error = locateArgument(machine, r, at);
+  if (error != DosError::None) return r.fail(error);
+  if (onBuiltInDrive(machine, at)) return r.fail(DosError::AccessDenied);
   std::optional<HostEntry> entry = existingEntry(at);
-  if (!entry) return r.fail(dos_error::kFileNotFound);
+  if (!entry) return r.fail(DosError::FileNotFound);
   error = setDosAttributes(*entry, static_cast<uint8_t>(r.cl() & dos_attribute::kSettable));
-  if (error) return r.fail(static_cast<uint16_t>(error));
+  if (error != DosError::None) return r.fail(error);
   r.succeed();
 }
 
@@ -41,7 +41,7 @@ void installAttributeServices(Machine& machine) {
   machine.interrupts().provide(0x21, 0x43, [&machine](Registers& r) {
     if (r.al() == 0) return getAttributes(machine, r);
     if (r.al() == 1) return setAttributes(machine, r);
-    r.fail(dos_error::kInvalidFunction);
+    r.fail(DosError::InvalidFunction);
   });
 }
 

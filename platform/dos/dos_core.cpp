@@ -35,7 +35,7 @@ void installDosCoreServices(Machine& machine) {
   interrupts.provide(0x21, 0x47, [&dos, &machine](Registers& r) {
     Drive* drive = dos.driveFromNumber(r.dl());
     if (!drive) {
-      r.fail(dos_error::kInvalidDrive);
+      r.fail(DosError::InvalidDrive);
       return;
     }
     std::string path = drive->currentDirectory.substr(0, 63);

@@ -19,64 +19,64 @@ bool isRoot(const HostLocation& at) { return at.hostName == "."; }
 // "DOCS\SUB" for C:\DOCS\SUB.
 std::string belowRoot(const HostLocation& at) { return at.dosPath.substr(3); }
 
-int makeDirectory(Machine& machine, const Registers& r) {
+DosError makeDirectory(Machine& machine, const Registers& r) {
   HostLocation at;
-  int error = locateArgument(machine, r, at);
-  if (error) return dos_error::kPathNotFound;
-  if (onBuiltInDrive(machine, at) || at.exists) return dos_error::kAccessDenied;
-  if (belowRoot(at).size() > kMaxDirectoryPath) return dos_error::kPathNotFound;
-  if (::mkdirat(at.directory.get(), at.hostName.c_str(), 0777) != 0) return dos_error::kAccessDenied;
-  return 0;
+  DosError error = locateArgument(machine, r, at);
+  if (error != DosError::None) return DosError::PathNotFound;
+  if (onBuiltInDrive(machine, at) || at.exists) return DosError::AccessDenied;
+  if (belowRoot(at).size() > kMaxDirectoryPath) return DosError::PathNotFound;
+  if (::mkdirat(at.directory.get(), at.hostName.c_str(), 0777) != 0) return DosError::AccessDenied;
+  return DosError::None;
 }
 
-int removeDirectory(Machine& machine, const Registers& r) {
+DosError removeDirectory(Machine& machine, const Registers& r) {
   HostLocation at;
-  int error = locateArgument(machine, r, at);
-  if (error) return dos_error::kPathNotFound;
+  DosError error = locateArgument(machine, r, at);
+  if (error != DosError::None) return DosError::PathNotFound;
   const Drive* drive = machine.dos().drives.find(at.driveLetter);
-  if (belowRoot(at) == drive->currentDirectory) return dos_error::kCurrentDirectory;
-  if (onBuiltInDrive(machine, at) || isRoot(at)) return dos_error::kAccessDenied;
+  if (belowRoot(at) == drive->currentDirectory) return DosError::CurrentDirectory;
+  if (onBuiltInDrive(machine, at) || isRoot(at)) return DosError::AccessDenied;
   std::optional<HostEntry> entry = existingEntry(at);
-  if (!entry || !S_ISDIR(entry->status.st_mode)) return dos_error::kPathNotFound;
-  if (::unlinkat(at.directory.get(), at.hostName.c_str(), AT_REMOVEDIR) == 0) return 0;
-  return errno == ENOENT ? dos_error::kPathNotFound : dos_error::kAccessDenied;  // not empty among others
+  if (!entry || !S_ISDIR(entry->status.st_mode)) return DosError::PathNotFound;
+  if (::unlinkat(at.directory.get(), at.hostName.c_str(), AT_REMOVEDIR) == 0) return DosError::None;
+  return errno == ENOENT ? DosError::PathNotFound : DosError::AccessDenied;  // not empty among others
 }
 
-int changeDirectory(Machine& machine, const Registers& r) {
+DosError changeDirectory(Machine& machine, const Registers& r) {
   DosFileSystem& fs = machine.dos().fileSystem;
   DosPath path;
-  if (fs.parse(nameArgument(machine, r), LastComponent::Name, path) != 0) return dos_error::kPathNotFound;
+  if (fs.parse(nameArgument(machine, r), LastComponent::Name, path) != DosError::None) return DosError::PathNotFound;
   Drive* drive = fs.drive(path);
-  if (path.belowRoot().size() > kMaxDirectoryPath) return dos_error::kPathNotFound;
+  if (path.belowRoot().size() > kMaxDirectoryPath) return DosError::PathNotFound;
   if (drive->builtIn) {
-    if (!path.components.empty()) return dos_error::kPathNotFound;
+    if (!path.components.empty()) return DosError::PathNotFound;
   } else {
     SharedFd directory;
-    int error = fs.openDirectory(path, path.components.size(), directory);
-    if (error) return error == dos_error::kAccessDenied ? error : dos_error::kPathNotFound;
+    DosError error = fs.openDirectory(path, path.components.size(), directory);
+    if (error != DosError::None) return error == DosError::AccessDenied ? error : DosError::PathNotFound;
   }
   drive->currentDirectory = path.belowRoot();
-  return 0;
+  return DosError::None;
 }
 
-int deleteFile(Machine& machine, const Registers& r) {
+DosError deleteFile(Machine& machine, const Registers& r) {
   HostLocation at;
-  int error = locateArgument(machine, r, at);
-  if (error) return error;
-  if (onBuiltInDrive(machine, at) || isRoot(at)) return dos_error::kAccessDenied;
+  DosError error = locateArgument(machine, r, at);
+  if (error != DosError::None) return error;
+  if (onBuiltInDrive(machine, at) || isRoot(at)) return DosError::AccessDenied;
   std::optional<HostEntry> entry = existingEntry(at);
-  if (!entry) return dos_error::kFileNotFound;
+  if (!entry) return DosError::FileNotFound;
   if (S_ISDIR(entry->status.st_mode) || (dosAttributesOf(*entry) & dos_attribute::kReadOnly))
-    return dos_error::kAccessDenied;
-  if (::unlinkat(at.directory.get(), at.hostName.c_str(), 0) == 0) return 0;
-  return errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied;
+    return DosError::AccessDenied;
+  if (::unlinkat(at.directory.get(), at.hostName.c_str(), 0) == 0) return DosError::None;
+  return errno == ENOENT ? DosError::FileNotFound : DosError::AccessDenied;
 }
 
 // A service that answers with carry and the error code, or carry clear.
-InterruptTable::Handler service(Machine& machine, int (*operation)(Machine&, const Registers&)) {
+InterruptTable::Handler service(Machine& machine, DosError (*operation)(Machine&, const Registers&)) {
   return [&machine, operation](Registers& r) {
-    int error = operation(machine, r);
-    if (error) return r.fail(static_cast<uint16_t>(error));
+    DosError error = operation(machine, r);
+    if (error != DosError::None) return r.fail(error);
     r.succeed();
   };
 }

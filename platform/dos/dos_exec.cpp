@@ -48,23 +48,24 @@ std::string readTail(const Memory& memory, uint16_t segment, uint16_t offset) {
 
 }  // namespace
 
-int executeProgram(Machine& machine, const std::string& dosPath, const std::string& tail, uint16_t environmentSegment) {
+DosError executeProgram(Machine& machine, const std::string& dosPath, const std::string& tail,
+                        uint16_t environmentSegment) {
   DosKernel& dos = machine.dos();
   HostLocation location;
-  if (int error = dos.fileSystem.locate(dosPath, location)) return error;
+  if (DosError error = dos.fileSystem.locate(dosPath, location); error != DosError::None) return error;
   const ProgramTable::Program* program = nullptr;
   if (location.driveLetter == DriveTable::kBuiltInLetter) {
     program = machine.programs().find(location.hostName);
-    if (!program) return dos_error::kFileNotFound;
+    if (!program) return DosError::FileNotFound;
   } else {
-    if (!location.exists) return dos_error::kFileNotFound;
+    if (!location.exists) return DosError::FileNotFound;
     struct stat status {};
     if (::fstatat(location.directory.get(), location.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(status.st_mode))
-      return dos_error::kAccessDenied;
-    return dos_error::kBadFormat;
+      return DosError::AccessDenied;
+    return DosError::BadFormat;
   }
-  if (dos.programDepth >= kMaxProgramNesting) return dos_error::kNotEnoughMemory;
+  if (dos.programDepth >= kMaxProgramNesting) return DosError::NotEnoughMemory;
 
   uint8_t exitCode;
   {
@@ -72,7 +73,7 @@ int executeProgram(Machine& machine, const std::string& dosPath, const std::stri
     exitCode = (*program)(machine, tail.substr(0, kMaxTail));
   }
   dos.lastExitCode = exitCode;  // AH 0: ended normally
-  return 0;
+  return DosError::None;
 }
 
 bool environmentValue(const Memory& memory, uint16_t environmentSegment, const std::string& name, std::string& value) {
@@ -98,7 +99,7 @@ void installDosExecServices(Machine& machine) {
   // segment, two FCB pointers that are not used).
   interrupts.provide(0x21, 0x4B, [&machine](Registers& r) {
     if (r.al() != 0x00) {
-      r.fail(dos_error::kInvalidFunction);
+      r.fail(DosError::InvalidFunction);
       return;
     }
     const Memory& memory = machine.memory();
@@ -106,8 +107,9 @@ void installDosExecServices(Machine& machine) {
     uint16_t environment = memory.read16(r.es, r.bx);
     uint16_t tailOffset = memory.read16(r.es, static_cast<uint16_t>(r.bx + 2));
     uint16_t tailSegment = memory.read16(r.es, static_cast<uint16_t>(r.bx + 4));
-    if (int error = executeProgram(machine, name, readTail(memory, tailSegment, tailOffset), environment)) {
-      r.fail(static_cast<uint16_t>(error));
+    DosError error = executeProgram(machine, name, readTail(memory, tailSegment, tailOffset), environment);
+    if (error != DosError::None) {
+      r.fail(error);
       return;
     }
     r.ax = 0;

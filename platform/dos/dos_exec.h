@@ -3,6 +3,7 @@
 // programs use it without going through registers.
 #include <cstdint>
 #include <string>
+#include "platform/common/registers.h"
 
 namespace pc {
 
@@ -17,7 +18,8 @@ constexpr int kMaxProgramNesting = 8;
 // for it to end. 0 when it ran (its exit code is then kept for 4Dh), else the
 // DOS error: 2 no such program, 3 path not found, 5 a directory, 8 nested too
 // deep, 11 a host file that is no DOS program, 15 invalid drive.
-int executeProgram(Machine& machine, const std::string& dosPath, const std::string& tail, uint16_t environmentSegment);
+DosError executeProgram(Machine& machine, const std::string& dosPath, const std::string& tail,
+                        uint16_t environmentSegment);
 
 // The value of a variable in a DOS environment block, if it is there (the
 // text after the first string that begins with exactly NAME=).

@@ -28,56 +28,57 @@ constexpr uint8_t kReadAccess = 0;
 class FileHandles {
  public:
   // 0, or the DOS error; the handle in `handle`.
-  int open(Machine& machine, const Registers& r, uint16_t& handle) {
-    if ((r.al() & kAccessModeBits) != kReadAccess) return dos_error::kAccessDenied;
+  DosError open(Machine& machine, const Registers& r, uint16_t& handle) {
+    if ((r.al() & kAccessModeBits) != kReadAccess) return DosError::AccessDenied;
     HostLocation at;
-    int error = locateArgument(machine, r, at);
-    if (error) return error;
-    if (onBuiltInDrive(machine, at)) return machine.programs().find(at.hostName) ? dos_error::kAccessDenied : dos_error::kFileNotFound;
-    if (!at.exists) return dos_error::kFileNotFound;
-    if (at.hostName == ".") return dos_error::kAccessDenied;
+    DosError error = locateArgument(machine, r, at);
+    if (error != DosError::None) return error;
+    if (onBuiltInDrive(machine, at))
+      return machine.programs().find(at.hostName) ? DosError::AccessDenied : DosError::FileNotFound;
+    if (!at.exists) return DosError::FileNotFound;
+    if (at.hostName == ".") return DosError::AccessDenied;
     UniqueFd fd(openHostAt(at.directory.get(), at.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return errno == EACCES || errno == EISDIR ? dos_error::kAccessDenied : dos_error::kFileNotFound;
+    if (!fd) return errno == EACCES || errno == EISDIR ? DosError::AccessDenied : DosError::FileNotFound;
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return dos_error::kAccessDenied;
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return DosError::AccessDenied;
     for (uint16_t slot = 0; slot < files_.size(); ++slot) {
       if (files_[slot]) continue;
       files_[slot] = std::move(fd);
       handle = static_cast<uint16_t>(kFirstFileHandle + slot);
-      return 0;
+      return DosError::None;
     }
-    return dos_error::kTooManyOpenFiles;
+    return DosError::TooManyOpenFiles;
   }
 
   // 0, or the DOS error; the bytes read into DS:DX, their count in `count`.
-  int read(Machine& machine, const Registers& r, uint16_t& count) {
+  DosError read(Machine& machine, const Registers& r, uint16_t& count) {
     UniqueFd* file = find(r.bx);
-    if (!file) return dos_error::kInvalidHandle;
+    if (!file) return DosError::InvalidHandle;
     std::string bytes(r.cx, '\0');
     size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::read(file->get(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return dos_error::kAccessDenied;
+      if (n < 0) return DosError::AccessDenied;
       if (n == 0) break;
       done += static_cast<size_t>(n);
     }
     bytes.resize(done);
     machine.memory().writeBytes(r.ds, r.dx, bytes);
     count = static_cast<uint16_t>(done);
-    return 0;
+    return DosError::None;
   }
 
   // 0, or the DOS error: CX bytes from DS:DX to the console; a line feed
   // ends the line, a carriage return is dropped. Files are read-only.
-  int write(Machine& machine, const Registers& r) {
+  DosError write(Machine& machine, const Registers& r) {
     ConsoleStream stream;
     if (r.bx == kStandardOutput)
       stream = ConsoleStream::Output;
     else if (r.bx == kStandardError)
       stream = ConsoleStream::Error;
     else
-      return find(r.bx) ? dos_error::kAccessDenied : dos_error::kInvalidHandle;
+      return find(r.bx) ? DosError::AccessDenied : DosError::InvalidHandle;
     std::string bytes = machine.memory().readBytes(r.ds, r.dx, r.cx);
     std::string line;
     for (char c : bytes) {
@@ -90,14 +91,14 @@ class FileHandles {
       line.clear();
     }
     if (!line.empty()) machine.console().print(line, false, stream);
-    return 0;
+    return DosError::None;
   }
 
-  int close(uint16_t handle) {
+  DosError close(uint16_t handle) {
     UniqueFd* file = find(handle);
-    if (!file) return dos_error::kInvalidHandle;
+    if (!file) return DosError::InvalidHandle;
     file->reset();
-    return 0;
+    return DosError::None;
   }
 
  private:
@@ -117,27 +118,27 @@ void installFileHandleServices(Machine& machine) {
   InterruptTable& interrupts = machine.interrupts();
   interrupts.provide(0x21, 0x3D, [&machine, handles](Registers& r) {
     uint16_t handle = 0;
-    int error = handles->open(machine, r, handle);
-    if (error) return r.fail(static_cast<uint16_t>(error));
+    DosError error = handles->open(machine, r, handle);
+    if (error != DosError::None) return r.fail(error);
     r.ax = handle;
     r.succeed();
   });
   interrupts.provide(0x21, 0x3F, [&machine, handles](Registers& r) {
     uint16_t count = 0;
-    int error = handles->read(machine, r, count);
-    if (error) return r.fail(static_cast<uint16_t>(error));
+    DosError error = handles->read(machine, r, count);
+    if (error != DosError::None) return r.fail(error);
     r.ax = count;
     r.succeed();
   });
   interrupts.provide(0x21, 0x40, [&machine, handles](Registers& r) {
-    int error = handles->write(machine, r);
-    if (error) return r.fail(static_cast<uint16_t>(error));
+    DosError error = handles->write(machine, r);
+    if (error != DosError::None) return r.fail(error);
     r.ax = r.cx;
     r.succeed();
   });
   interrupts.provide(0x21, 0x3E, [handles](Registers& r) {
-    int error = handles->close(r.bx);
-    if (error) return r.fail(static_cast<uint16_t>(error));
+    DosError error = handles->close(r.bx);
+    if (error != DosError::None) return r.fail(error);
     r.succeed();
   });
 }

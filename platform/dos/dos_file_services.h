@@ -18,7 +18,7 @@ std::string nameArgument(Machine& machine, const Registers& r);
 
 // Locates the name in DS:DX: 0, or the DOS error (an unknown drive counting as
 // a path that is not found, as the file services report it).
-int locateArgument(Machine& machine, const Registers& r, HostLocation& at);
+DosError locateArgument(Machine& machine, const Registers& r, HostLocation& at);
 
 bool onBuiltInDrive(Machine& machine, const HostLocation& at);
 

@@ -9,9 +9,9 @@ std::string nameArgument(Machine& machine, const Registers& r) {
   return machine.memory().readAsciiz(r.ds, r.dx, kMaxPathArgument);
 }
 
-int locateArgument(Machine& machine, const Registers& r, HostLocation& at) {
-  int error = machine.dos().fileSystem.locate(nameArgument(machine, r), at);
-  return error == dos_error::kInvalidDrive ? dos_error::kPathNotFound : error;
+DosError locateArgument(Machine& machine, const Registers& r, HostLocation& at) {
+  DosError error = machine.dos().fileSystem.locate(nameArgument(machine, r), at);
+  return error == DosError::InvalidDrive ? DosError::PathNotFound : error;
 }
 
 bool onBuiltInDrive(Machine& machine, const HostLocation& at) {

@@ -51,12 +51,12 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
                                                     uint8_t required, bool dosTimes, RecordAddress record) {
   DosFileSystem& fs = machine.dos().fileSystem;
   DosPath path;
-  if (int error = fs.parse(spec, LastComponent::Pattern, path))
-    return {error == dos_error::kFileNotFound ? dos_error::kFileNotFound : dos_error::kPathNotFound};
-  if (path.trailingSeparator) return {dos_error::kPathNotFound};
-  if (path.components.empty()) return {dos_error::kFileNotFound};
+  if (DosError error = fs.parse(spec, LastComponent::Pattern, path); error != DosError::None)
+    return {error == DosError::FileNotFound ? DosError::FileNotFound : DosError::PathNotFound};
+  if (path.trailingSeparator) return {DosError::PathNotFound};
+  if (path.components.empty()) return {DosError::FileNotFound};
   std::optional<std::string> pattern = dos_names::patternTemplate(path.components.back());
-  if (!pattern) return {dos_error::kFileNotFound};
+  if (!pattern) return {DosError::FileNotFound};
   auto wanted = [&](const std::string& name) { return dos_names::matches(*pattern, dos_names::templateForm(name)); };
 
   Search search;
@@ -67,12 +67,12 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
   const Drive* drive = fs.drive(path);
   const bool atRoot = path.components.size() == 1;
   if (drive->builtIn) {
-    if (!atRoot) return {dos_error::kPathNotFound};
+    if (!atRoot) return {DosError::PathNotFound};
     for (const auto& [name, program] : machine.programs().all())
       if (wanted(name)) search.candidates.push_back({name, "", false});
   } else {
-    if (int error = fs.openDirectory(path, path.components.size() - 1, search.directory))
-      return {error == dos_error::kAccessDenied ? error : dos_error::kPathNotFound};
+    if (DosError error = fs.openDirectory(path, path.components.size() - 1, search.directory); error != DosError::None)
+      return {error == DosError::AccessDenied ? error : DosError::PathNotFound};
     if (!atRoot)
       for (const char* link : {".", ".."})
         if (wanted(link)) search.candidates.push_back({link, link, true});
@@ -80,7 +80,7 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
       if (wanted(entry.dosName)) search.candidates.push_back({entry.dosName, entry.hostName, false});
   }
   Found found;
-  if (!writeNext(machine, search, record, found.conversion)) return {dos_error::kNoMoreFiles};
+  if (!writeNext(machine, search, record, found.conversion)) return {DosError::NoMoreFiles};
   if (searches_.size() >= kMaxSearches) searches_.erase(searches_.begin());
   found.handle = nextHandle_;
   nextHandle_ = static_cast<uint16_t>(nextHandle_ == 0xFFFF ? 1 : nextHandle_ + 1);
@@ -90,14 +90,16 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
 
 LongNameSearches::Found LongNameSearches::findNext(Machine& machine, uint16_t handle, RecordAddress record) {
   auto it = searches_.find(handle);
-  if (it == searches_.end()) return {dos_error::kInvalidHandle};
+  if (it == searches_.end()) return {DosError::InvalidHandle};
   Found found;
   found.handle = handle;
-  if (!writeNext(machine, it->second, record, found.conversion)) found.error = dos_error::kNoMoreFiles;
+  if (!writeNext(machine, it->second, record, found.conversion)) found.error = DosError::NoMoreFiles;
   return found;
 }
 
-int LongNameSearches::close(uint16_t handle) { return searches_.erase(handle) ? 0 : dos_error::kInvalidHandle; }
+DosError LongNameSearches::close(uint16_t handle) {
+  return searches_.erase(handle) ? DosError::None : DosError::InvalidHandle;
+}
 
 bool LongNameSearches::writeNext(Machine& machine, Search& search, RecordAddress address, uint16_t& conversion) {
   while (search.position < search.candidates.size()) {
@@ -149,10 +151,9 @@ void installLongNameFindServices(Machine& machine) {
       case 0xA1:
         found.error = searches->close(r.bx);
         break;
-      default:
-        return r.fail(0x7100);  // as DOS answers a long-name function it lacks
+      default: return r.fail(DosError::NoLongNameFunction);
     }
-    if (found.error) return r.fail(static_cast<uint16_t>(found.error));
+    if (found.error != DosError::None) return r.fail(found.error);
     if (r.al() != 0xA1) {
       r.ax = found.handle;
       r.cx = found.conversion;

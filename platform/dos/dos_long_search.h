@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/registers.h"
 #include "platform/host/shared_fd.h"
 
 namespace pc {
@@ -37,7 +38,7 @@ class LongNameSearches {
   // the conversion flags (bit 0: a character of the long name had no code
   // page byte and shows as '?'), or a DOS error (2, 3, 18).
   struct Found {
-    int error = 0;
+    DosError error = DosError::None;
     uint16_t handle = 0;
     uint16_t conversion = 0;
   };
@@ -50,7 +51,7 @@ class LongNameSearches {
   // search, 18 at its end).
   Found findNext(Machine& machine, uint16_t handle, RecordAddress record);
   // 71A1h: 0 or 6.
-  int close(uint16_t handle);
+  DosError close(uint16_t handle);
 
   static constexpr size_t kMaxSearches = 64;
 

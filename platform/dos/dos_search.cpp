@@ -32,21 +32,21 @@ std::string labelTemplateForm(const std::string& label) {
   return form;
 }
 
-int findFirstError(int parseError) {
-  return parseError == dos_error::kFileNotFound ? dos_error::kFileNotFound : dos_error::kPathNotFound;
+DosError findFirstError(DosError parseError) {
+  return parseError == DosError::FileNotFound ? DosError::FileNotFound : DosError::PathNotFound;
 }
 
 }  // namespace
 
-int DosSearches::findFirst(Machine& machine, const std::string& spec, uint8_t attributes) {
+DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8_t attributes) {
   DosFileSystem& fs = machine.dos().fileSystem;
   DosPath path;
-  int error = fs.parse(spec, LastComponent::Pattern, path);
-  if (error) return findFirstError(error);
-  if (path.trailingSeparator) return dos_error::kPathNotFound;
-  if (path.components.empty()) return dos_error::kFileNotFound;
+  DosError error = fs.parse(spec, LastComponent::Pattern, path);
+  if (error != DosError::None) return findFirstError(error);
+  if (path.trailingSeparator) return DosError::PathNotFound;
+  if (path.components.empty()) return DosError::FileNotFound;
   std::optional<std::string> pattern = dos_names::patternTemplate(path.components.back());
-  if (!pattern) return dos_error::kFileNotFound;
+  if (!pattern) return DosError::FileNotFound;
 
   Search search;
   search.pattern = *pattern;
@@ -62,13 +62,13 @@ int DosSearches::findFirst(Machine& machine, const std::string& spec, uint8_t at
     search.candidates.push_back({Candidate::Kind::Label, labelName(drive->label), ""});
 
   if (drive->builtIn) {
-    if (!atRoot) return dos_error::kPathNotFound;
+    if (!atRoot) return DosError::PathNotFound;
     if (!labelOnly)
       for (const auto& [name, program] : machine.programs().all())
         if (wanted(dos_names::templateForm(name))) search.candidates.push_back({Candidate::Kind::Program, name, ""});
   } else {
     error = fs.openDirectory(path, path.components.size() - 1, search.directory);
-    if (error) return error == dos_error::kAccessDenied ? error : dos_error::kPathNotFound;
+    if (error != DosError::None) return error == DosError::AccessDenied ? error : DosError::PathNotFound;
     if (!labelOnly) {
       if (!atRoot) {
         if (wanted(dos_names::templateForm("."))) search.candidates.push_back({Candidate::Kind::Self, ".", "."});
@@ -84,7 +84,7 @@ int DosSearches::findFirst(Machine& machine, const std::string& spec, uint8_t at
 
   uint32_t position = 0;
   FoundEntry found;
-  if (!advance(machine, search, position, found)) return dos_error::kFileNotFound;
+  if (!advance(machine, search, position, found)) return DosError::FileNotFound;
   uint32_t id = nextId_++;
   if (nextId_ == 0) nextId_ = 1;
   writeDta(machine, id, search, position, found);
@@ -92,24 +92,24 @@ int DosSearches::findFirst(Machine& machine, const std::string& spec, uint8_t at
     if (searches_.size() >= kMaxSearches) searches_.erase(searches_.begin());
     searches_.emplace(id, std::move(search));
   }
-  return 0;
+  return DosError::None;
 }
 
-int DosSearches::findNext(Machine& machine) {
+DosError DosSearches::findNext(Machine& machine) {
   const DosKernel& dos = machine.dos();
   const Memory& memory = machine.memory();
   uint32_t id = memory.read32(dos.dtaSegment, static_cast<uint16_t>(dos.dtaOffset + dta::kSearchId));
   uint32_t position = memory.read32(dos.dtaSegment, static_cast<uint16_t>(dos.dtaOffset + dta::kPosition));
   auto it = searches_.find(id);
-  if (it == searches_.end()) return dos_error::kNoMoreFiles;
+  if (it == searches_.end()) return DosError::NoMoreFiles;
   Search& search = it->second;
   FoundEntry found;
   if (!advance(machine, search, position, found)) {
     searches_.erase(it);
-    return dos_error::kNoMoreFiles;
+    return DosError::NoMoreFiles;
   }
   writeDta(machine, id, search, position, found);
-  return 0;
+  return DosError::None;
 }
 
 bool DosSearches::advance(Machine& machine, Search& search, uint32_t& position, FoundEntry& found) {
@@ -183,14 +183,14 @@ void installFindServices(Machine& machine) {
   auto searches = std::make_shared<DosSearches>();
   InterruptTable& interrupts = machine.interrupts();
   interrupts.provide(0x21, 0x4E, [&machine, searches](Registers& r) {
-    int error = searches->findFirst(machine, nameArgument(machine, r), r.cl());
-    if (error) return r.fail(static_cast<uint16_t>(error));
+    DosError error = searches->findFirst(machine, nameArgument(machine, r), r.cl());
+    if (error != DosError::None) return r.fail(error);
     r.ax = 0;
     r.succeed();
   });
   interrupts.provide(0x21, 0x4F, [&machine, searches](Registers& r) {
-    int error = searches->findNext(machine);
-    if (error) return r.fail(static_cast<uint16_t>(error));
+    DosError error = searches->findNext(machine);
+    if (error != DosError::None) return r.fail(error);
     r.ax = 0;
     r.succeed();
   });

@@ -12,6 +12,7 @@
 
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/host/shared_fd.h"
+#include "platform/common/registers.h"
 
 namespace pc {
 
@@ -43,9 +44,9 @@ struct FoundEntry {
 class DosSearches {
  public:
   // 4Eh: CX attributes, DS:DX pattern. 0 or a DOS error (2, 3).
-  int findFirst(Machine& machine, const std::string& spec, uint8_t attributes);
+  DosError findFirst(Machine& machine, const std::string& spec, uint8_t attributes);
   // 4Fh: continues the search whose state is in the DTA. 0 or 18.
-  int findNext(Machine& machine);
+  DosError findNext(Machine& machine);
 
   // Searches kept at most; the oldest beyond it is forgotten (its find next
   // then ends the search).

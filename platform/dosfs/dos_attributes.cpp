@@ -68,7 +68,7 @@ uint8_t dosAttributesOf(const HostEntry& entry) {
   return attributes;
 }
 
-int setDosAttributes(const HostEntry& entry, uint8_t attributes) {
+DosError setDosAttributes(const HostEntry& entry, uint8_t attributes) {
   const std::string path = procPath(entry.fd.get());
   mode_t mode = entry.status.st_mode & 07777;
   mode_t newMode = (attributes & dos_attribute::kReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
@@ -79,12 +79,12 @@ int setDosAttributes(const HostEntry& entry, uint8_t attributes) {
   if (store) {
     // The owner needs write permission to change the extended attribute.
     bool lent = !(mode & S_IWUSR);
-    if (lent && ::chmod(path.c_str(), mode | S_IWUSR) != 0) return dos_error::kAccessDenied;
+    if (lent && ::chmod(path.c_str(), mode | S_IWUSR) != 0) return DosError::AccessDenied;
     uint8_t full = stored | (attributes & dos_attribute::kReadOnly);
     if (S_ISDIR(entry.status.st_mode)) full |= dos_attribute::kDirectory;
     if (storeAttributes(entry, full) != 0) {
       if (lent) ::chmod(path.c_str(), mode);
-      return dos_error::kAccessDenied;
+      return DosError::AccessDenied;
     }
     if (lent) mode |= S_IWUSR;
   }
@@ -92,9 +92,9 @@ int setDosAttributes(const HostEntry& entry, uint8_t attributes) {
     if (store && before) storeAttributes(entry, *before);
     if (store && !before) ::removexattr(path.c_str(), kAttributeName);
     ::chmod(path.c_str(), entry.status.st_mode & 07777);
-    return dos_error::kAccessDenied;
+    return DosError::AccessDenied;
   }
-  return 0;
+  return DosError::None;
 }
 
 DosTimestamp dosTimestamp(time_t seconds) {

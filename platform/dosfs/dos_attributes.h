@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host/unique_fd.h"
+#include "platform/common/registers.h"
 
 namespace pc {
 
@@ -42,7 +43,7 @@ uint8_t dosAttributesOf(const HostEntry& entry);
 // system, archive; the directory bit as the host has it). 0, or 5 (access
 // denied) when the host refuses, or keeps no extended attributes and the
 // hidden, system or archive bit must be stored. Nothing changes on failure.
-int setDosAttributes(const HostEntry& entry, uint8_t attributes);
+DosError setDosAttributes(const HostEntry& entry, uint8_t attributes);
 
 struct DosTimestamp {
   uint16_t time = 0;  // hours << 11 | minutes << 5 | seconds / 2

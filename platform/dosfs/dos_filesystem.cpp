@@ -37,7 +37,7 @@ UniqueFd reopenDirectory(int directoryFd) {
 // The host name that stands for a drive's root in its own directory.
 constexpr std::string_view kRootEntry = ".";
 
-int errorForOpen(int error) { return error == EACCES ? dos_error::kAccessDenied : dos_error::kPathNotFound; }
+DosError errorForOpen(int error) { return error == EACCES ? DosError::AccessDenied : DosError::PathNotFound; }
 
 // File systems whose changes may come from elsewhere, unseen by a watch here.
 bool changedElsewhereUnseen(int directoryFd) {
@@ -75,83 +75,83 @@ void DosFileSystem::reportUnreadable(const DosPath& path, size_t depth, int erro
 
 bool visibleToDos(const struct stat& status) { return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode); }
 
-int DosFileSystem::fullPath(std::string_view dosPath, std::string& out) const {
+DosError DosFileSystem::fullPath(std::string_view dosPath, std::string& out) const {
   DosPath path;
-  int error = parse(dosPath, LastComponent::Name, path);
-  if (error) return error;
+  DosError error = parse(dosPath, LastComponent::Name, path);
+  if (error != DosError::None) return error;
   out = path.text();
-  return 0;
+  return DosError::None;
 }
 
-int DosFileSystem::locate(std::string_view dosPath, HostLocation& out) {
+DosError DosFileSystem::locate(std::string_view dosPath, HostLocation& out) {
   out = HostLocation();
   DosPath path;
-  int error = parse(dosPath, LastComponent::Name, path);
-  if (error) return error;
+  DosError error = parse(dosPath, LastComponent::Name, path);
+  if (error != DosError::None) return error;
   const Drive* drive = drives_.find(path.drive);
   out.driveLetter = drive->letter;
   out.dosPath = path.text();
   if (drive->builtIn) {
-    if (path.components.size() > 1) return dos_error::kPathNotFound;
+    if (path.components.size() > 1) return DosError::PathNotFound;
     out.hostName = path.components.empty() ? std::string(kRootEntry) : path.components.back();
-    return 0;
+    return DosError::None;
   }
   if (path.components.empty()) {
     out.directory = drive->rootFd;
     out.hostName = std::string(kRootEntry);
     out.exists = true;
-    return 0;
+    return DosError::None;
   }
   error = openDirectory(path, path.components.size() - 1, out.directory);
-  if (error) return error;
+  if (error != DosError::None) return error;
   const std::string& last = path.components.back();
   std::optional<std::string> host = hostEntry(out.directory.get(), last);
   out.exists = host.has_value();
   out.hostName = host ? *host : last;
-  return 0;
+  return DosError::None;
 }
 
-int DosFileSystem::openDirectory(const DosPath& path, size_t count, SharedFd& out) {
+DosError DosFileSystem::openDirectory(const DosPath& path, size_t count, SharedFd& out) {
   const Drive* drive = drives_.find(path.drive);
-  if (!drive || drive->builtIn) return count == 0 ? dos_error::kAccessDenied : dos_error::kPathNotFound;
+  if (!drive || drive->builtIn) return count == 0 ? DosError::AccessDenied : DosError::PathNotFound;
   // The root is the drive's own open directory; each directory below it is
   // opened relative to the one before.
   SharedFd current = drive->rootFd;
   for (size_t i = 0; i < count && i < path.components.size(); ++i) {
     std::optional<std::string> host = hostEntry(current.get(), path.components[i]);
-    if (!host) return dos_error::kPathNotFound;
+    if (!host) return DosError::PathNotFound;
     SharedFd next;
-    if (int error = openChild(current, *host, next)) {
+    if (DosError error = openChild(current, *host, next); error != DosError::None) {
       reportUnreadable(path, i + 1, errno);
       return error;
     }
     current = std::move(next);
   }
   out = std::move(current);
-  return 0;
+  return DosError::None;
 }
 
-int DosFileSystem::openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out) {
+DosError DosFileSystem::openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out) {
   Directory* parent = directoryOf(parentFd.get());
   if (parent && parent->watch >= 0) {
     collectChanges();  // drops the child of a name that changed
     if (auto kept = parent->openChildren.find(hostName); kept != parent->openChildren.end()) {
       out = kept->second;
-      return 0;
+      return DosError::None;
     }
   }
   UniqueFd opened(openHostAt(parentFd.get(), hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!opened) return errorForOpen(errno);
   out = SharedFd(std::move(opened));
-  if (!parent || parent->watch < 0) return 0;
+  if (!parent || parent->watch < 0) return DosError::None;
   Directory* child = directoryOf(out.get());
-  if (!child) return 0;
+  if (!child) return DosError::None;
   if (openChildren_ >= kMaxOpenChildren)
     for (auto& [identity, directory] : directories_) forgetChildren(directory);
   parent->openChildren.emplace(hostName, out);
   keptOpen_[out.get()] = child;
   ++openChildren_;
-  return 0;
+  return DosError::None;
 }
 
 void DosFileSystem::forgetChild(Directory& directory, const std::string& hostName) {

@@ -16,6 +16,7 @@
 #include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drives.h"
 #include "platform/host/shared_fd.h"
+#include "platform/common/registers.h"
 
 namespace pc {
 
@@ -41,7 +42,7 @@ class DosFileSystem {
   // applied (stopping at the root). 0, or a DOS error for a path that cannot
   // be a DOS path (2 a last component that is no DOS name, 3 path not found,
   // 15 invalid drive).
-  int fullPath(std::string_view dosPath, std::string& out) const;
+  DosError fullPath(std::string_view dosPath, std::string& out) const;
 
   // Finds the host directory that holds the last component of a DOS path and
   // that component's host entry. 0 when the directory exists (the entry may
@@ -49,18 +50,18 @@ class DosFileSystem {
   // name, 3 path not found, 5 a directory the host does not let us read, 15
   // invalid drive). Never leaves the drive's host directory: every component
   // is opened relative to the one before it and no symbolic link is followed.
-  int locate(std::string_view dosPath, HostLocation& out);
+  DosError locate(std::string_view dosPath, HostLocation& out);
 
   // ---- For the kernel's services ----
 
-  int parse(std::string_view dosPath, LastComponent kind, DosPath& out) const {
+  DosError parse(std::string_view dosPath, LastComponent kind, DosPath& out) const {
     return parseDosPath(dosPath, drives_, currentDrive_, kind, out);
   }
   Drive* drive(const DosPath& path) { return drives_.find(path.drive); }
 
   // Opens the directory that the first `count` components of a path on a
   // host drive name. 0, 3 (a component missing or not a directory) or 5.
-  int openDirectory(const DosPath& path, size_t count, SharedFd& out);
+  DosError openDirectory(const DosPath& path, size_t count, SharedFd& out);
 
   // Reads a host directory afresh and returns its DOS names.
   const DosNameTable& readDirectory(int directoryFd);
@@ -101,7 +102,7 @@ class DosFileSystem {
   void collectChanges();
   // The subdirectory a host name of a directory leads to: kept open from an
   // earlier lookup when the directory's watch vouches for it, else opened.
-  int openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out);
+  DosError openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out);
   void forgetChild(Directory& directory, const std::string& hostName);
   void forgetChildren(Directory& directory);
   // Brings a watched directory up to date from its watch; false when it must

@@ -46,18 +46,19 @@ std::string DosPath::belowRoot() const {
 
 std::string DosPath::text() const { return std::string(1, static_cast<char>('A' + drive)) + ":\\" + belowRoot(); }
 
-int parseDosPath(std::string_view text, const DriveTable& drives, int currentDrive, LastComponent kind, DosPath& out) {
+DosError parseDosPath(std::string_view text, const DriveTable& drives, int currentDrive, LastComponent kind,
+                      DosPath& out) {
   out = DosPath();
-  if (text.empty() || text.size() >= kMaxPathArgument) return dos_error::kPathNotFound;
+  if (text.empty() || text.size() >= kMaxPathArgument) return DosError::PathNotFound;
   int drive = currentDrive;
   if (text.size() >= 2 && text[1] == ':') {
     char letter = asciiUpper(text[0]);
-    if (letter < 'A' || letter > 'Z') return dos_error::kInvalidDrive;
+    if (letter < 'A' || letter > 'Z') return DosError::InvalidDrive;
     drive = letter - 'A';
     text.remove_prefix(2);
   }
   const Drive* found = drives.find(drive);
-  if (!found) return dos_error::kInvalidDrive;
+  if (!found) return DosError::InvalidDrive;
   out.drive = drive;
 
   std::vector<std::string> components;
@@ -75,7 +76,7 @@ int parseDosPath(std::string_view text, const DriveTable& drives, int currentDri
   std::vector<std::string_view> parts = text.empty() ? std::vector<std::string_view>() : splitComponents(text);
   for (size_t i = 0; i < parts.size(); ++i) {
     bool last = i + 1 == parts.size();
-    int failure = last && !out.trailingSeparator ? dos_error::kFileNotFound : dos_error::kPathNotFound;
+    DosError failure = last && !out.trailingSeparator ? DosError::FileNotFound : DosError::PathNotFound;
     std::string_view part = parts[i];
     if (part == ".") continue;
     if (part == "..") {
@@ -89,8 +90,8 @@ int parseDosPath(std::string_view text, const DriveTable& drives, int currentDri
     out.lastIsPattern = pattern;
   }
   out.components = std::move(components);
-  if (out.text().size() + 1 > kMaxFullPath) return dos_error::kPathNotFound;
-  return 0;
+  if (out.text().size() + 1 > kMaxFullPath) return DosError::PathNotFound;
+  return DosError::None;
 }
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dosfs/drives.h"
+#include "platform/common/registers.h"
 
 namespace pc {
 
@@ -36,6 +37,7 @@ enum class LastComponent { Name, Pattern };
 // not there, 3 for an empty text or a directory part that cannot be a DOS path
 // (or a result longer than DOS allows), 2 for a last component that cannot be a DOS name
 // (or a pattern, where patterns are allowed).
-int parseDosPath(std::string_view text, const DriveTable& drives, int currentDrive, LastComponent kind, DosPath& out);
+DosError parseDosPath(std::string_view text, const DriveTable& drives, int currentDrive, LastComponent kind,
+                      DosPath& out);
 
 }  // namespace pc

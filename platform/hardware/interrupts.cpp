@@ -18,7 +18,7 @@ void InterruptTable::raise(uint8_t number, Registers& regs) const {
     whole_[number](regs);
     return;
   }
-  regs.fail(dos_error::kInvalidFunction);
+  regs.fail(DosError::InvalidFunction);
 }
 
 }  // namespace pc

@@ -66,12 +66,12 @@ Search searchFor(Machine& machine, const std::string& word) {
 std::vector<std::string> presentIn(Machine& machine, const std::string& directory, const std::vector<std::string>& names) {
   DosFileSystem& files = machine.dos().fileSystem;
   DosPath path;
-  if (files.parse(directory + "*.*", LastComponent::Pattern, path) != 0) return {};
+  if (files.parse(directory + "*.*", LastComponent::Pattern, path) != DosError::None) return {};
   Drive* drive = files.drive(path);
   if (!drive) return {};
   if (drive->builtIn) return names;
   SharedFd opened;
-  if (files.openDirectory(path, path.components.size() - 1, opened) != 0) return {};
+  if (files.openDirectory(path, path.components.size() - 1, opened) != DosError::None) return {};
   std::vector<std::string> out;
   const DosNameTable& table = files.readDirectory(opened.get());
   for (const std::string& name : names)
@@ -93,13 +93,13 @@ uint8_t runLine(Machine& machine, const std::string& line) {
   for (const std::string& directory : search.directories) {
     for (const std::string& name : presentIn(machine, directory, search.names)) {
       std::string candidate = directory + name;
-      int error = executeProgram(machine, candidate, tail, 0);
-      if (error == 0) return static_cast<uint8_t>(machine.dos().lastExitCode & 0xFF);
-      if (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound || error == dos_error::kInvalidDrive)
+      DosError error = executeProgram(machine, candidate, tail, 0);
+      if (error == DosError::None) return static_cast<uint8_t>(machine.dos().lastExitCode & 0xFF);
+      if (error == DosError::FileNotFound || error == DosError::PathNotFound || error == DosError::InvalidDrive)
         continue;
-      if (error == dos_error::kNotEnoughMemory)
+      if (error == DosError::NotEnoughMemory)
         say(machine, "Not enough memory to run " + candidate);
-      else if (error == dos_error::kBadFormat)
+      else if (error == DosError::BadFormat)
         say(machine, "Cannot run " + candidate + ": not a DOS program");
       else
         say(machine, "Cannot run " + candidate + ": access denied");

@@ -101,13 +101,13 @@ std::string archiveNameFor(const std::string& fileHostName, const std::string& e
   return styled.empty() ? stem : stem + "." + styled;
 }
 
-std::string dosErrorText(int error) {
+std::string dosErrorText(DosError error) {
   switch (error) {
-    case dos_error::kFileNotFound: return "not a valid name";
-    case dos_error::kPathNotFound: return "path not found";
-    case dos_error::kAccessDenied: return "access denied";
-    case dos_error::kInvalidDrive: return "invalid drive";
-    default: return "DOS error " + std::to_string(error);
+    case DosError::FileNotFound: return "not a valid name";
+    case DosError::PathNotFound: return "path not found";
+    case DosError::AccessDenied: return "access denied";
+    case DosError::InvalidDrive: return "invalid drive";
+    default: return "DOS error " + std::to_string(static_cast<int>(error));
   }
 }
 
@@ -138,11 +138,11 @@ struct FileToAdd {
 std::vector<FileToAdd> expandPattern(DosFileSystem& files, const std::string& pattern) {
   std::vector<FileToAdd> out;
   DosPath path;
-  if (files.parse(pattern, LastComponent::Pattern, path) != 0 || path.components.empty()) return out;
+  if (files.parse(pattern, LastComponent::Pattern, path) != DosError::None || path.components.empty()) return out;
   Drive* drive = files.drive(path);
   if (!drive || drive->builtIn) return out;
   SharedFd directory;
-  if (files.openDirectory(path, path.components.size() - 1, directory) != 0) return out;
+  if (files.openDirectory(path, path.components.size() - 1, directory) != DosError::None) return out;
   std::optional<std::string> wanted = dos_names::patternTemplate(path.components.back());
   if (!wanted) return out;
   std::string directoryPath = directoryOf(path.text());
@@ -210,7 +210,7 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
     return exit_code::kBadParameters;
   }
   HostLocation archive;
-  if (int error = files.locate(archiveOperand, archive)) {
+  if (DosError error = files.locate(archiveOperand, archive); error != DosError::None) {
     sayError(machine, "PKZIP: " + archiveOperand + ": " + dosErrorText(error));
     return exit_code::kBadParameters;
   }
@@ -235,8 +235,8 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
       continue;
     }
     HostLocation location;
-    int error = files.locate(operand, location);
-    if (error != 0 || !location.exists || location.driveLetter == DriveTable::kBuiltInLetter) {
+    DosError error = files.locate(operand, location);
+    if (error != DosError::None || !location.exists || location.driveLetter == DriveTable::kBuiltInLetter) {
       lines.push_back({"  " + operand + "  not found"});
       continue;
     }

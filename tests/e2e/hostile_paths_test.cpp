@@ -289,8 +289,8 @@ TEST_F(NoHostShellTest, AHostCommandProcessorIsNotStarted) {
   start({{"COMSPEC", "/bin/sh"}});
   std::string comspec;
   ASSERT_TRUE(pc::environmentValue(machine->memory(), machine->dos().environmentSegment, "COMSPEC", comspec));
-  EXPECT_NE(pc::executeProgram(*machine, comspec, "-c 'touch " + marker.string() + "'", 0), 0);
-  EXPECT_NE(pc::executeProgram(*machine, "C:\\EVIL.COM", "", 0), 0);
+  EXPECT_NE(pc::executeProgram(*machine, comspec, "-c 'touch " + marker.string() + "'", 0), pc::DosError::None);
+  EXPECT_NE(pc::executeProgram(*machine, "C:\\EVIL.COM", "", 0), pc::DosError::None);
   expectNothingRan("COMSPEC=/bin/sh");
 }
 

@@ -164,7 +164,7 @@ TEST_F(DirectoryScanTest, ScannedNamesStillMeanTheSameFilesAfterTheHostChanged) 
     std::string name = text::trimRight(table.cell(row, 0));
     if (!expected.count(name)) continue;
     pc::HostLocation at;
-    ASSERT_EQ(machine->dos().fileSystem.locate("C:\\" + name, at), 0) << name;
+    ASSERT_EQ(machine->dos().fileSystem.locate("C:\\" + name, at), pc::DosError::None) << name;
     ASSERT_TRUE(at.exists) << name;
     EXPECT_EQ(testing_support::TempDir::read(drive / at.hostName), expected[name]) << name;
     expected.erase(name);

@@ -120,15 +120,15 @@ TEST_F(ExecTest, AnswersWithTheDosErrorOfWhatCannotRun) {
 }
 
 TEST_F(ExecTest, ProgramsNestedTooDeepFindNoMemory) {
-  std::vector<int> errors;
+  std::vector<pc::DosError> errors;
   machine->programs().add("SELF.COM", [&](pc::Machine& m, const std::string&) {
     errors.push_back(pc::executeProgram(m, "Z:\\SELF.COM", "", 0));
     return uint8_t{0};
   });
   ASSERT_EQ(exec("Z:\\SELF.COM", ""), 0);
   ASSERT_EQ(errors.size(), static_cast<size_t>(pc::kMaxProgramNesting));
-  EXPECT_EQ(errors.front(), 8) << "the innermost call, first to return";
-  EXPECT_EQ(errors.back(), 0);
+  EXPECT_EQ(errors.front(), pc::DosError::NotEnoughMemory) << "the innermost call, first to return";
+  EXPECT_EQ(errors.back(), pc::DosError::None);
   EXPECT_EQ(machine->dos().programDepth, 0);
 }
 

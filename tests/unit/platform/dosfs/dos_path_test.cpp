@@ -12,8 +12,8 @@
 
 namespace {
 
+using pc::DosError;
 using pc::HostLocation;
-namespace dos_error = pc::dos_error;
 
 class DosPathTest : public PcTest {
  protected:
@@ -44,7 +44,7 @@ TEST_F(DosPathTest, FullPathNormalises) {
                                          {"DOCS", "z:\\command.com", "Z:\\COMMAND.COM"}}) {
     machine->dos().current()->currentDirectory = c.current;
     std::string full;
-    EXPECT_EQ(fs().fullPath(c.path, full), 0) << c.path;
+    EXPECT_EQ(fs().fullPath(c.path, full), pc::DosError::None) << c.path;
     EXPECT_EQ(full, c.full) << c.path;
   }
 }
@@ -53,33 +53,33 @@ TEST_F(DosPathTest, FullPathRefusesWhatCannotBeADosPath) {
   std::string deep = "C:";
   for (int i = 0; i < 8; ++i) deep += "\\ABCDEFGH";  // 74 characters
   std::string full;
-  ASSERT_EQ(fs().fullPath(deep + "\\AB.C", full), 0) << "79 characters and the 0 that ends them";
+  ASSERT_EQ(fs().fullPath(deep + "\\AB.C", full), pc::DosError::None) << "79 characters and the 0 that ends them";
   EXPECT_EQ(full.size(), 79u);
   struct Case {
     std::string path;
-    int error;
+    DosError error;
   };
-  for (const Case& c : std::vector<Case>{{"", dos_error::kPathNotFound},
-                                         {"Q:\\X", dos_error::kInvalidDrive},
-                                         {"1:X", dos_error::kInvalidDrive},
-                                         {"C:\\BAD|NAME\\X", dos_error::kPathNotFound},
-                                         {"C:\\*\\X", dos_error::kPathNotFound},
-                                         {"C:\\\\X", dos_error::kPathNotFound},
-                                         {"C:\\LONGDIRNAME\\X", dos_error::kPathNotFound},
-                                         {"C:\\DOCS\\BAD|N", dos_error::kFileNotFound},
-                                         {"C:\\LONGFILENAME.TXT", dos_error::kFileNotFound},
-                                         {"C:\\A.TEXT", dos_error::kFileNotFound},
-                                         {"C:\\A.B.C", dos_error::kFileNotFound},
-                                         {"C:\\...", dos_error::kFileNotFound},
-                                         {"*.TXT", dos_error::kFileNotFound},
-                                         {"C:\\A?", dos_error::kFileNotFound},
-                                         {"C:\\A B", dos_error::kFileNotFound},
-                                         {"C:\\A\tB", dos_error::kFileNotFound},
-                                         {"C:\\A\x7f", dos_error::kFileNotFound},
-                                         {std::string("C:\\A\0B", 6), dos_error::kFileNotFound},
-                                         {"C:\\CAF\x82", dos_error::kFileNotFound},
-                                         {deep + "\\AB.CD", dos_error::kPathNotFound},  // 80
-                                         {std::string(130, '\\'), dos_error::kPathNotFound}}) {
+  for (const Case& c : std::vector<Case>{{"", DosError::PathNotFound},
+                                         {"Q:\\X", DosError::InvalidDrive},
+                                         {"1:X", DosError::InvalidDrive},
+                                         {"C:\\BAD|NAME\\X", DosError::PathNotFound},
+                                         {"C:\\*\\X", DosError::PathNotFound},
+                                         {"C:\\\\X", DosError::PathNotFound},
+                                         {"C:\\LONGDIRNAME\\X", DosError::PathNotFound},
+                                         {"C:\\DOCS\\BAD|N", DosError::FileNotFound},
+                                         {"C:\\LONGFILENAME.TXT", DosError::FileNotFound},
+                                         {"C:\\A.TEXT", DosError::FileNotFound},
+                                         {"C:\\A.B.C", DosError::FileNotFound},
+                                         {"C:\\...", DosError::FileNotFound},
+                                         {"*.TXT", DosError::FileNotFound},
+                                         {"C:\\A?", DosError::FileNotFound},
+                                         {"C:\\A B", DosError::FileNotFound},
+                                         {"C:\\A\tB", DosError::FileNotFound},
+                                         {"C:\\A\x7f", DosError::FileNotFound},
+                                         {std::string("C:\\A\0B", 6), DosError::FileNotFound},
+                                         {"C:\\CAF\x82", DosError::FileNotFound},
+                                         {deep + "\\AB.CD", DosError::PathNotFound},  // 80
+                                         {std::string(130, '\\'), DosError::PathNotFound}}) {
     full = "unchanged";
     EXPECT_EQ(fs().fullPath(c.path, full), c.error) << c.path;
   }
@@ -126,13 +126,13 @@ TEST_F(DosLocateTest, NamesAndAliasesReachTheirHostEntries) {
                                          {"\\docs\\INNER.TXT", "inner.txt", "inner"},
                                          {"C:\\DOCS\\..\\FILE.TXT", "FILE.TXT", "file"}}) {
     HostLocation at;
-    ASSERT_EQ(fs().locate(c.path, at), 0) << c.path;
+    ASSERT_EQ(fs().locate(c.path, at), pc::DosError::None) << c.path;
     EXPECT_TRUE(at.exists) << c.path;
     EXPECT_EQ(at.hostName, c.host) << c.path;
     EXPECT_EQ(contentOf(at), c.content) << c.path;
   }
   HostLocation root;
-  ASSERT_EQ(fs().locate("C:\\", root), 0);
+  ASSERT_EQ(fs().locate("C:\\", root), pc::DosError::None);
   EXPECT_TRUE(root.exists);
   EXPECT_EQ(root.hostName, ".");
   EXPECT_EQ(root.dosPath, "C:\\");
@@ -143,7 +143,7 @@ TEST_F(DosLocateTest, HostChangesReachTheNextLookupAtOnce) {
   // clock: each lookup sees the directory as it is.
   auto found = [&](const char* path) {
     HostLocation at;
-    EXPECT_EQ(fs().locate(path, at), 0) << path;
+    EXPECT_EQ(fs().locate(path, at), pc::DosError::None) << path;
     return at.exists ? at.hostName : std::string("<none>");
   };
   EXPECT_EQ(found("C:\\DOCS\\NEW.TXT"), "<none>");
@@ -168,23 +168,23 @@ TEST_F(DosLocateTest, HostChangesReachTheNextLookupAtOnce) {
 TEST_F(DosLocateTest, NothingOutsideTheDriveIsReached) {
   struct Case {
     const char* path;
-    int error;
+    DosError error;
     bool exists;
   };
-  for (const Case& c : std::vector<Case>{{"C:\\OUTSIDE\\SECRET.TXT", dos_error::kPathNotFound, false},
-                                         {"C:\\OUTSIDE", 0, false},
-                                         {"C:\\SECRET.TXT", 0, false},
-                                         {"C:\\..\\..\\..\\ETC\\PASSWD", dos_error::kPathNotFound, false},
-                                         {"C:\\FILE.TXT\\X", dos_error::kPathNotFound, false},
-                                         {"C:\\NOWHERE\\X", dos_error::kPathNotFound, false},
-                                         {"C:\\NEW.TXT", 0, false}}) {
+  for (const Case& c : std::vector<Case>{{"C:\\OUTSIDE\\SECRET.TXT", DosError::PathNotFound, false},
+                                         {"C:\\OUTSIDE", DosError::None, false},
+                                         {"C:\\SECRET.TXT", DosError::None, false},
+                                         {"C:\\..\\..\\..\\ETC\\PASSWD", DosError::PathNotFound, false},
+                                         {"C:\\FILE.TXT\\X", DosError::PathNotFound, false},
+                                         {"C:\\NOWHERE\\X", DosError::PathNotFound, false},
+                                         {"C:\\NEW.TXT", DosError::None, false}}) {
     HostLocation at;
     EXPECT_EQ(fs().locate(c.path, at), c.error) << c.path;
     EXPECT_EQ(at.exists, c.exists) << c.path;
   }
   // An entry that does not exist yet is named in capitals, in its directory.
   HostLocation fresh;
-  ASSERT_EQ(fs().locate("docs\\new.zip", fresh), 0);
+  ASSERT_EQ(fs().locate("docs\\new.zip", fresh), pc::DosError::None);
   EXPECT_EQ(fresh.hostName, "NEW.ZIP");
   EXPECT_EQ(fresh.dosPath, "C:\\DOCS\\NEW.ZIP");
   struct stat directory {}, docs {};
@@ -195,14 +195,14 @@ TEST_F(DosLocateTest, NothingOutsideTheDriveIsReached) {
 
 TEST_F(DosLocateTest, ADirectoryTurnedIntoALinkIsNotFollowed) {
   HostLocation at;
-  ASSERT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), 0);
+  ASSERT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), pc::DosError::None);
   ASSERT_TRUE(at.exists);
   // The host swaps the directory for a link out of the drive after DOS has
   // named it.
   std::filesystem::rename(drive / "docs", drive / "docs.old");
   outside.write("inner.txt", "outside");
   std::filesystem::create_directory_symlink(outside.path(), drive / "docs");
-  EXPECT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), dos_error::kPathNotFound);
+  EXPECT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), DosError::PathNotFound);
 }
 
 // A directory is looked up again after the host changed it, or what holds
@@ -240,16 +240,16 @@ TEST_F(DosLocateTest, ALookupAfterTheHostChangedADirectoryReachesWhatIsThereNow)
     host::remove_all(drive / "gone");
     drive.write("docs/inner.txt", "inner");
     HostLocation at;
-    ASSERT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), 0) << c.what;
+    ASSERT_EQ(fs().locate("C:\\DOCS\\INNER.TXT", at), pc::DosError::None) << c.what;
     ASSERT_EQ(contentOf(at), "inner") << c.what;
     c.change(drive.path());
     HostLocation again;
-    int error = fs().locate("C:\\DOCS\\INNER.TXT", again);
+    DosError error = fs().locate("C:\\DOCS\\INNER.TXT", again);
     if (c.content.empty()) {
-      EXPECT_EQ(error, dos_error::kPathNotFound) << c.what;
+      EXPECT_EQ(error, DosError::PathNotFound) << c.what;
       continue;
     }
-    ASSERT_EQ(error, 0) << c.what;
+    ASSERT_EQ(error, DosError::None) << c.what;
     EXPECT_TRUE(again.exists) << c.what;
     EXPECT_EQ(contentOf(again), c.content) << c.what;
     struct stat directory {}, docs {};
@@ -269,24 +269,24 @@ TEST_F(DosLocateTest, HostNamesDosCannotSpellAreReachedByTheirAliases) {
   };
   for (const Case& c : std::vector<Case>{{"C:\\CAF_CR~1.TXT", "utf-8"}, {"C:\\NEW_LI~1", "control"}, {"C:\\__~1.BIN", "bytes"}}) {
     HostLocation at;
-    ASSERT_EQ(fs().locate(c.alias, at), 0) << c.alias;
+    ASSERT_EQ(fs().locate(c.alias, at), pc::DosError::None) << c.alias;
     EXPECT_TRUE(at.exists) << c.alias;
     EXPECT_EQ(contentOf(at), c.content) << c.alias;
   }
   // The host's own spelling is no DOS name.
   HostLocation at;
-  EXPECT_EQ(fs().locate("C:\\new\nline", at), dos_error::kFileNotFound);
-  EXPECT_EQ(fs().locate("C:\\caf\xc3\xa9.txt", at), dos_error::kFileNotFound);
+  EXPECT_EQ(fs().locate("C:\\new\nline", at), DosError::FileNotFound);
+  EXPECT_EQ(fs().locate("C:\\caf\xc3\xa9.txt", at), DosError::FileNotFound);
 }
 
 TEST_F(DosLocateTest, TheBuiltInDriveHasNoHostDirectory) {
   HostLocation at;
-  ASSERT_EQ(fs().locate("Z:\\PKZIP.EXE", at), 0);
+  ASSERT_EQ(fs().locate("Z:\\PKZIP.EXE", at), pc::DosError::None);
   EXPECT_FALSE(at.directory.valid());
   EXPECT_FALSE(at.exists);
   EXPECT_EQ(at.driveLetter, 'Z');
   EXPECT_EQ(at.hostName, "PKZIP.EXE");
-  EXPECT_EQ(fs().locate("Z:\\SUB\\X.EXE", at), dos_error::kPathNotFound);
+  EXPECT_EQ(fs().locate("Z:\\SUB\\X.EXE", at), DosError::PathNotFound);
 }
 
 }  // namespace
