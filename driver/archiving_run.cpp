@@ -81,6 +81,37 @@ int runThroughCommandProcessor(const Text& program, const Text& command) {
   pc::errorStop(error == 8 ? pc::StopKind::OutOfMemory : pc::StopKind::InvalidArgument, where);
 }
 
+// Whether a target in which the scan found nothing could not be read at all:
+// DOS's own answer to a search for it, other than "no such file" (2), "no
+// such directory" (3) or "no more files" (18). The search buffer is the
+// program's own for the call; the caller's is given back.
+bool unreadableTarget(const Text& searchSpec) {
+  int16_t dos = 0x21;
+  DosRegsX dta;
+  dta.ax = 0x2F00;
+  CallInterruptX(dos, dta, dta);
+  pc::Placement buffer(Text(43, '\0'));
+  DosRegsX set;
+  set.ax = 0x1A00;
+  set.dx = static_cast<int16_t>(buffer.offset());
+  set.ds = static_cast<int16_t>(buffer.segment());
+  CallInterruptX(dos, set, set);
+  pc::Placement spec(searchSpec + '\0');
+  DosRegsX find;
+  find.ax = 0x4E00;
+  find.cx = kSearchAll;
+  find.dx = static_cast<int16_t>(spec.offset());
+  find.ds = static_cast<int16_t>(spec.segment());
+  CallInterruptX(dos, find, find);
+  DosRegsX restore;
+  restore.ax = 0x1A00;
+  restore.dx = dta.bx;
+  restore.ds = dta.es;
+  CallInterruptX(dos, restore, restore);
+  const int error = (find.flags & 1) ? static_cast<uint16_t>(find.ax) : 0;
+  return error != 0 && error != 2 && error != 3 && error != 18;
+}
+
 Text failureLine(long failedCount) {
   return std::to_string(failedCount) + (failedCount == 1 ? " file" : " files") + " could not be archived";
 }
@@ -140,6 +171,11 @@ long runArchiving(const Target& target) {
     printLine(std::to_string(fileTable.entriesLeftOut) + " more matching entries were left out: one run takes at most " +
               std::to_string(fileTable.highestRow()));
   if (failedCount > 0) printErrorLine(failureLine(failedCount));
+  // A directory that could not be read is a failure too, not an empty match.
+  if (entryCount == 0 && unreadableTarget(target.searchSpec)) {
+    printErrorLine("The directory " + target.drivePart + target.dirPart + " could not be read");
+    ++failedCount;
+  }
   printLine(text::signedDigits(static_cast<long>(processedCount)) + " files processed");
   pc::console::setColours(colour::kWhite, colour::kBlack);
   return failedCount;

@@ -84,7 +84,9 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
 
   uint32_t position = 0;
   FoundEntry found;
-  if (!advance(machine, search, position, found)) return DosError::FileNotFound;
+  // Nothing found in a directory the host could not read is no empty match.
+  if (!advance(machine, search, position, found))
+    return fs.lastReadError() != 0 ? DosError::AccessDenied : DosError::FileNotFound;
   uint32_t id = nextId_++;
   if (nextId_ == 0) nextId_ = 1;
   writeDta(machine, id, search, position, found);

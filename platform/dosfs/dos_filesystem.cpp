@@ -37,7 +37,11 @@ UniqueFd reopenDirectory(int directoryFd) {
 // The host name that stands for a drive's root in its own directory.
 constexpr std::string_view kRootEntry = ".";
 
-DosError errorForOpen(int error) { return error == EACCES ? DosError::AccessDenied : DosError::PathNotFound; }
+// A directory that is there but cannot be opened (no permission, no
+// descriptor or memory left) is no missing one.
+DosError errorForOpen(int error) {
+  return error == EACCES || isHostResourceError(error) ? DosError::AccessDenied : DosError::PathNotFound;
+}
 
 // File systems whose changes may come from elsewhere, unseen by a watch here.
 bool changedElsewhereUnseen(int directoryFd) {

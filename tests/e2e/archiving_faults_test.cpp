@@ -193,7 +193,8 @@ TEST_F(ArchivingFaultsTest, AStartDirectoryTooDeepForAPathIsDriveCAllTheSame) {
 }
 
 // Too few file descriptors: whatever cannot be opened is named with the
-// reason; a directory is never taken for an empty one in silence.
+// reason; a directory is never taken for an empty one, in silence or with
+// the exit code of a success.
 TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
   dir.write("A.TXT", "a\n");
   bool directoryNamed = false;
@@ -206,6 +207,8 @@ TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
     directoryNamed |= contains(run.output, "lx_orb: C:\\ cannot be read: Too many open files\n");
     if (contains(run.output, " 0 files processed")) {
       EXPECT_TRUE(contains(run.output, "cannot be read: Too many open files")) << "a directory taken for empty: " << run.output;
+      EXPECT_TRUE(contains(run.output, "The directory C:\\ could not be read\n")) << run.output;
+      EXPECT_EQ(run.exitCode, 1) << "a directory that could not be read is no success: " << run.output;
     }
     if (contains(run.output, "  A.TXT  added")) {
       EXPECT_TRUE(testing_support::unzipTests(dir / "A.ZIP")) << run.output;
