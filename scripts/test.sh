@@ -21,8 +21,25 @@ left_in_shm() {
   done
 }
 shm_before=$(left_in_shm)
+# Counts over the three builds, for the one summary line at the end; a
+# build whose tests fail does not stop the others.
+passed=0 failed=0 skipped=0
 run_tests() {
-  (cd "$root/$1" && TMPDIR=$scratch TMUX_TMPDIR=$scratch ctest --output-on-failure -j "$jobs")
+  local log=$scratch.$1.log status=0 total failures skips
+  (cd "$root/$1" && TMPDIR=$scratch TMUX_TMPDIR=$scratch ctest --output-on-failure -j "$jobs") | tee "$log" || status=$?
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  failures=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  skips=$(grep -c '(Skipped)$' "$log" || true)
+  rm -f "$log"
+  if [ -z "$total" ]; then
+    echo "test.sh: ctest of $1 ran no test" >&2
+    failed=$((failed + 1))
+  else
+    passed=$((passed + total - failures - skips))
+    failed=$((failed + failures))
+    skipped=$((skipped + skips))
+    [ "$status" -eq 0 ] || [ "$failures" -gt 0 ] || failed=$((failed + 1))
+  fi
   left=$(ls -A "$scratch"; comm -13 <(echo "$shm_before") <(left_in_shm))
   if [ -n "$left" ]; then
     echo "test.sh: the tests of $1 left behind in the temporary directories:" >&2
@@ -58,3 +75,6 @@ run_tests build-asan
 # The fuzz targets, once over their seed corpus (the long runs: scripts/fuzz.sh).
 CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DLXORB_FUZZ=ON -DLXORB_TESTS=OFF -DLXORB_BENCH=OFF
 run_tests build-fuzz
+
+echo "test.sh: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
