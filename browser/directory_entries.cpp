@@ -47,7 +47,7 @@ DirectoryEntry entryOf(const Text& record) {
   return entry;
 }
 
-// One long-name call with the record at ES:DI (and the spec at DS:DX).
+// One long-name call with the record at ES:DI (and the pattern at DS:DX).
 DosRegsX callWithRecord(DosRegsX regs, Text& record, const Text* spec) {
   pc::Placement placedRecord(record, true);
   regs.es = static_cast<int16_t>(placedRecord.segment());
