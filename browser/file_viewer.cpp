@@ -33,11 +33,17 @@ Text titleName(const Text& name) {
   return name.size() <= kTitleNameWidth ? name : name.substr(0, kTitleNameWidth - 3) + "...";
 }
 
-// The viewer's keys: its own, and F10 as Esc.
-void showLines(TextList& lines, int16_t count, const Text& title) {
-  showKeyHints(kUpDownArrows + " PgUp PgDn Home End scroll   Esc back");
+// The viewer's keys while it shows: its own, and F10 as Esc.
+struct ViewerKeys {
+  ViewerKeys() {
+    showKeyHints(kUpDownArrows + " PgUp PgDn Home End scroll   Esc back");
+    routineKeys.translate(keys::kF10, {keys::kEsc});
+  }
   RoutineKeys routineKeys;
-  routineKeys.translate(keys::kF10, {keys::kEsc});
+};
+
+void showLines(TextList& lines, int16_t count, const Text& title) {
+  ViewerKeys viewerKeys;
   int16_t top = kTop, left = kLeft, height = kHeight, width = kWidth, keyboardMode = 0;
   ViewTextLines(top, left, look::kText, look::kFrame, look::kWindow, look::kListStyle, count, height, width, lines,
                 title, keyboardMode);
@@ -48,6 +54,18 @@ void showLines(TextList& lines, int16_t count, const Text& title) {
 int16_t readLines(const Text& path, TextList& lines) {
   int16_t count = 0;
   ReadTextLines(path, count, lines);
+  return count;
+}
+
+// The lines of a file to view, read with readLines; 0, after saying why, when
+// the file is gone or empty.
+int16_t linesToView(const Text& path, const Text& name, TextList& lines) {
+  if (isGone(path)) {
+    sayGone(name);
+    return 0;
+  }
+  int16_t count = readLines(path, lines);
+  if (count == 0) sayEmpty(name);
   return count;
 }
 
@@ -67,18 +85,15 @@ bool convertUtf8Lines(TextList& lines, int16_t count) {
 
 void viewFile(const Text& path, const Text& name) {
   SavedScreen saved;
-  if (isGone(path)) return sayGone(name);
   TextList lines(kViewerCapacity + 1);
-  int16_t count = readLines(path, lines);
-  if (count == 0) return sayEmpty(name);
+  int16_t count = linesToView(path, name, lines);
+  if (count == 0) return;
   auto shown = static_cast<int16_t>(count < 0 ? -count : count);
   if (convertUtf8Lines(lines, shown)) {
     Text title = "[ " + titleName(name) + (count < 0 ? ": the first " + countOf(shown, "line", "lines") : "") + " ]";
     return showLines(lines, shown, title);
   }
-  showKeyHints(kUpDownArrows + " PgUp PgDn Home End scroll   Esc back");
-  RoutineKeys routineKeys;
-  routineKeys.translate(keys::kF10, {keys::kEsc});
+  ViewerKeys viewerKeys;
   int16_t top = kTop, left = kLeft, viewed = 0, height = kHeight, width = kWidth, keyboardMode = 0;
   ViewTextFile(path, kViewerCapacity, top, left, look::kText, look::kFrame, look::kWindow, look::kListStyle, viewed,
                height, width, "[ " + titleName(name) + " ]", keyboardMode);
@@ -87,10 +102,9 @@ void viewFile(const Text& path, const Text& name) {
 
 void viewLinesOf(const Text& path, const Text& name) {
   SavedScreen saved;
-  if (isGone(path)) return sayGone(name);
   TextList lines(kViewerCapacity + 1);
-  int16_t count = readLines(path, lines);
-  if (count == 0) return sayEmpty(name);
+  int16_t count = linesToView(path, name, lines);
+  if (count == 0) return;
   auto shown = static_cast<int16_t>(count < 0 ? -count : count);
   convertUtf8Lines(lines, shown);
   Text title = "[ " + titleName(name) + ": " + (count < 0 ? "the first " : "") + countOf(shown, "line", "lines") + " ]";
