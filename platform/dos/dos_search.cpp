@@ -148,6 +148,8 @@ bool DosSearches::advance(Machine& machine, Search& search, uint32_t& position, 
         if (!admitted(found.attributes, search.attributes)) continue;
         found.stamp = dosTimestamp(entry->status.st_mtim.tv_sec);
         found.size = dosSize(entry->status);
+        if (const auto& fileFound = machine.dos().fileFound; fileFound && S_ISREG(entry->status.st_mode))
+          fileFound(search.directory, candidate.hostName, entry->status);
         return true;
       }
     }

@@ -1,12 +1,22 @@
 #include "platform/programs/builtin_programs.h"
 
+#include <memory>
+
 #include "platform/board/machine.h"
+#include "platform/programs/deflate_pipeline.h"
+#include "platform/programs/deflate_read_ahead.h"
 
 namespace pc {
 
 void installBuiltInPrograms(Machine& machine) {
   machine.programs().add("COMMAND.COM", runCommandProcessor);
-  machine.programs().add("PKZIP.EXE", runZipProgram);
+  // The small files that searches report are deflated ahead of PKZIP, once it has run.
+  auto readAhead = std::make_shared<zip::DeflateReadAhead>(zip::deflateThreads());
+  machine.dos().fileFound = [readAhead](const SharedFd& directory, const std::string& hostName,
+                                        const struct stat& status) { readAhead->expect(directory, hostName, status); };
+  machine.programs().add("PKZIP.EXE", [readAhead](Machine& running, const std::string& tail) {
+    return runZipProgram(running, tail, readAhead.get());
+  });
 }
 
 }  // namespace pc

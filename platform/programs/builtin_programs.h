@@ -7,6 +7,9 @@
 namespace pc {
 
 class Machine;
+namespace zip {
+class DeflateReadAhead;
+}
 
 // Puts the built-in programs into the machine's program table.
 void installBuiltInPrograms(Machine& machine);
@@ -16,7 +19,8 @@ void installBuiltInPrograms(Machine& machine);
 // the line as its tail; "Bad command or file name" when there is none.
 uint8_t runCommandProcessor(Machine& machine, const std::string& tail);
 
-// PKZIP.EXE: "zipfile file..." adds the files to the archive (see zip_program.cpp).
-uint8_t runZipProgram(Machine& machine, const std::string& tail);
+// PKZIP.EXE: "zipfile file..." adds the files to the archive (see zip_program.cpp),
+// taking the small files that `readAhead` deflated ahead of it.
+uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateReadAhead* readAhead = nullptr);
 
 }  // namespace pc

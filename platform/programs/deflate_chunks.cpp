@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -147,6 +148,18 @@ uint64_t worstChunkGrowth(uint64_t size, size_t chunkSize) {
   uint64_t growth = full * (storedChunkSize(chunkSize) - chunkSize);
   if (rest > 0 || full == 0) growth += storedChunkSize(rest) - rest;
   return growth;
+}
+
+int readAt(int fd, char* into, size_t length, uint64_t offset) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return kFileEnded;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 uint32_t combineCrc(uint32_t first, uint32_t second, uint64_t secondSize) {

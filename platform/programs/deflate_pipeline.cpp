@@ -1,29 +1,27 @@
 #include "platform/programs/deflate_pipeline.h"
 
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "platform/programs/worker_thread.h"
 
 namespace pc::zip {
 
 namespace {
 
-// Enough for libdeflate, zlib's inflate and the scan's scratch buffer.
-constexpr size_t kWorkerStack = 512 << 10;
 // Chunks each worker may have claimed beyond those handed out, and the few
 // more that keep every worker busy while the reader takes one.
 constexpr uint64_t kSpareChunks = 2;
 // What the workers of one file may take: their input, their scratch buffer
-// and their compressor (about 650 KiB at level 6), so that a run stays well
-// under 64 MiB however many processors there are.
-constexpr uint64_t kWorkersMemory = 48ull << 20;
+// and their compressor (about 650 KiB at level 6), so that a run, with what
+// the read-ahead of small files holds beside them, stays under 64 MiB however
+// many processors there are.
+constexpr uint64_t kWorkersMemory = 40ull << 20;
 constexpr uint64_t kCompressorMemory = 700ull << 10;
 uint64_t workerMemory(size_t chunkSize) { return 2 * static_cast<uint64_t>(chunkSize) + kCompressorMemory; }
 
@@ -64,9 +62,15 @@ libdeflate_compressor* ownCompressor() {
 
 }  // namespace
 
-DeflatePipeline::DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, unsigned threads, size_t chunkSize)
-    : fd_(fd), size_(size), chunkSize_(chunkSize), chunkCount_(size == 0 ? 1 : (size + chunkSize - 1) / chunkSize),
-      nextToGive_(firstChunk), nextToClaim_(firstChunk) {
+DeflatePipeline::DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, unsigned threads, size_t chunkSize,
+                                 MadeAhead madeAhead)
+    : fd_(fd),
+      size_(size),
+      chunkSize_(chunkSize),
+      madeAhead_(madeAhead),
+      chunkCount_(size == 0 ? 1 : (size + chunkSize - 1) / chunkSize),
+      nextToGive_(firstChunk),
+      nextToClaim_(firstChunk) {
   uint64_t left = chunkCount_ > firstChunk ? chunkCount_ - firstChunk : 0;
   uint64_t wanted = std::min<uint64_t>({threads, left, kWorkersMemory / workerMemory(chunkSize)});
   if (wanted < 2) return;
@@ -79,32 +83,18 @@ DeflatePipeline::DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, uns
   } catch (const std::bad_alloc&) {
     return;
   }
-  pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) != 0) return;
-  ::pthread_attr_setstacksize(&attributes, kWorkerStack);
-  // The workers start with every signal blocked but a worker's own faults,
-  // so that a signal that ends the program is handled by the thread that
-  // holds signals back while it makes a temporary file, never by a worker
-  // meanwhile.
-  sigset_t blocked, previous;
-  sigfillset(&blocked);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
-  ::pthread_sigmask(SIG_SETMASK, &blocked, &previous);
   for (uint64_t i = 0; i < wanted; ++i) {
     Worker* worker = new (std::nothrow) Worker;
     if (!worker) break;
     worker->pipeline = this;
     worker->tools.compressor = makeCompressor();
     worker->tools.input = ChunkBuffer(chunkSize_);
-    if (!worker->tools.compressor || !worker->tools.input.valid() ||
-        ::pthread_create(&worker->thread, &attributes, run, worker) != 0) {
+    if (!worker->tools.compressor || !worker->tools.input.valid() || !startWorkerThread(worker->thread, run, worker)) {
       delete worker;
       break;
     }
     workers_.push_back(worker);
   }
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  ::pthread_attr_destroy(&attributes);
   std::lock_guard<std::mutex> lock(mutex_);
   window_ = workers_.empty() ? 0 : slots_.size();
   changed_.notify_all();
@@ -153,21 +143,19 @@ void DeflatePipeline::work(Worker& worker) {
 void DeflatePipeline::produce(uint64_t index, libdeflate_compressor* compressor, char* input, Result& result) const {
   uint64_t offset = index * chunkSize_;
   size_t length = static_cast<size_t>(std::min<uint64_t>(chunkSize_, size_ - offset));
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd_, input + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.readError = errno;
-      return;
-    }
-    if (n == 0) {
-      result.shrank = true;
-      return;
-    }
-    done += static_cast<size_t>(n);
+  int read = readAt(fd_, input, length, offset);
+  if (read == kFileEnded) {
+    result.shrank = true;
+    return;
+  }
+  if (read != 0) {
+    result.readError = read;
+    return;
   }
   bool last = index + 1 == chunkCount_;
+  if (chunkCount_ == 1 && madeAhead_.readAhead &&
+      madeAhead_.readAhead->take(madeAhead_.device, madeAhead_.inode, input, length, result.chunk))
+    return;
   if (!deflateChunk(compressor, input, length, last, result.chunk)) result.outOfMemory = true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/programs/deflate_chunks.h"
+#include "platform/programs/deflate_read_ahead.h"
 
 namespace pc::zip {
 
@@ -17,13 +18,24 @@ namespace pc::zip {
 // from 1 to 256, else one per processor this process may run on.
 unsigned deflateThreads();
 
+// Where the one chunk of a small file may have been made ahead: the file's
+// device and inode for the read-ahead to find it by.
+struct MadeAhead {
+  DeflateReadAhead* readAhead = nullptr;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
 class DeflatePipeline {
  public:
   // Chunks `firstChunk` onwards of the `size` bytes of the regular file open
   // at `fd` (read with pread: the file offset is not used), on up to
   // `threads` threads. Fewer start when memory is short; with one, the
-  // chunks are deflated by the thread that asks for them.
-  DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, unsigned threads, size_t chunkSize = kChunkSize);
+  // chunks are deflated by the thread that asks for them. The chunk of a file
+  // of one chunk is taken from `madeAhead` when it was made there from the
+  // bytes read now.
+  DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, unsigned threads, size_t chunkSize = kChunkSize,
+                  MadeAhead madeAhead = {});
   ~DeflatePipeline();  // stops the workers; chunks not handed out are dropped
   DeflatePipeline(const DeflatePipeline&) = delete;
   DeflatePipeline& operator=(const DeflatePipeline&) = delete;
@@ -57,6 +69,7 @@ class DeflatePipeline {
   int fd_;
   uint64_t size_;
   size_t chunkSize_;
+  MadeAhead madeAhead_;
   uint64_t chunkCount_;
   uint64_t nextToGive_;
   uint64_t nextToClaim_;

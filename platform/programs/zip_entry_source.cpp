@@ -9,8 +9,12 @@
 
 namespace pc::zip {
 
-EntrySource::EntrySource(UniqueFd file, uint64_t size, time_t mtime, Chunking chunking)
-    : file_(std::move(file)), size_(size), mtime_(mtime), chunking_(chunking) {
+EntrySource::EntrySource(UniqueFd file, const struct stat& info, Chunking chunking)
+    : file_(std::move(file)),
+      size_(static_cast<uint64_t>(info.st_size)),
+      mtime_(info.st_mtime),
+      madeAhead_{chunking.readAhead, info.st_dev, info.st_ino},
+      chunking_(chunking) {
   if (chunking_.threads == 0) chunking_.threads = deflateThreads();
   zip_error_init(&error_);
 }
@@ -32,7 +36,8 @@ bool EntrySource::prepare(const ProgressCallback& progress) {
     return true;
   }
   try {
-    pipeline_ = std::make_unique<DeflatePipeline>(file_.get(), size_, 0, chunking_.threads, chunking_.chunkSize);
+    pipeline_ =
+        std::make_unique<DeflatePipeline>(file_.get(), size_, 0, chunking_.threads, chunking_.chunkSize, madeAhead_);
     uint64_t in = 0, out = 0;
     for (;;) {
       DeflatedChunk chunk;
@@ -84,15 +89,9 @@ bool EntrySource::fillNext() {
       size_t length = static_cast<size_t>(std::min<uint64_t>(chunking_.chunkSize, size_ - inputDone_));
       if (current_.bytes.capacity() < length) current_.bytes = ChunkBuffer(length);
       if (!current_.bytes.valid()) return fail("out of memory", true);
-      size_t done = 0;
-      while (done < length) {
-        ssize_t n = ::pread(file_.get(), current_.bytes.data() + done, length - done,
-                            static_cast<off_t>(inputDone_ + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::strerror(errno), false);
-        if (n == 0) return fail("the file got shorter while it was read", false);
-        done += static_cast<size_t>(n);
-      }
+      int read = readAt(file_.get(), current_.bytes.data(), length, inputDone_);
+      if (read == kFileEnded) return fail("the file got shorter while it was read", false);
+      if (read != 0) return fail(std::strerror(read), false);
       current_.bytes.setSize(length);
       current_.crc = libdeflate_crc32(0, current_.bytes.data(), length);
       current_.inputSize = length;

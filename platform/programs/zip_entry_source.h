@@ -8,7 +8,7 @@
 // first kLookAheadChunks chunks did not shrink. The chunks compressed while
 // deciding are kept for the write; the rest is read and deflated while libzip
 // writes, a few chunks per thread at a time.
-#include <sys/types.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -29,13 +29,14 @@ using ProgressCallback = std::function<void(uint64_t done, uint64_t size)>;
 
 struct Chunking {
   size_t chunkSize = kChunkSize;
-  unsigned threads = 0;  // 0: deflateThreads()
+  unsigned threads = 0;                   // 0: deflateThreads()
+  DeflateReadAhead* readAhead = nullptr;  // where a small file may have been deflated already
 };
 
 class EntrySource {
  public:
-  // `file` is the file to read, `size` the bytes taken from it.
-  EntrySource(UniqueFd file, uint64_t size, time_t mtime, Chunking chunking);
+  // `file` is the file to read, `info` its status: st_size bytes are taken from it.
+  EntrySource(UniqueFd file, const struct stat& info, Chunking chunking);
   ~EntrySource();
   EntrySource(const EntrySource&) = delete;
   EntrySource& operator=(const EntrySource&) = delete;
@@ -73,6 +74,7 @@ class EntrySource {
   UniqueFd file_;
   uint64_t size_;
   time_t mtime_;
+  MadeAhead madeAhead_;
   Chunking chunking_;
   bool deflated_ = false;
   bool whole_ = false;  // every chunk was deflated while deciding

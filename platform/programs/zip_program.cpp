@@ -16,6 +16,7 @@
 #include "platform/dosfs/dos_names.h"
 #include "platform/board/machine.h"
 #include "platform/common/registers.h"
+#include "platform/programs/deflate_read_ahead.h"
 #include "platform/programs/zip_progress_line.h"
 #include "platform/programs/zip_update.h"
 
@@ -197,7 +198,7 @@ std::string reportText(const zip::EntryReport& report, const std::string& archiv
 
 }  // namespace
 
-uint8_t runZipProgram(Machine& machine, const std::string& tail) {
+uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateReadAhead* readAhead) {
   DosFileSystem& files = machine.dos().fileSystem;
   std::vector<std::string> operands = words(tail);
   if (operands.empty()) {
@@ -262,7 +263,11 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail) {
     }
   }
 
+  if (readAhead) readAhead->start();
   zip::ArchiveUpdate update;
+  zip::Chunking chunking;
+  chunking.readAhead = readAhead;
+  update.setChunking(chunking);
   ZipProgressLine progress(machine.backend());
   update.setProgress([&progress](const std::string& entryName, uint64_t done, uint64_t size) {
     progress.update(shown(entryName), done, size);

@@ -291,8 +291,7 @@ Outcome ArchiveUpdate::addEntry(int fileFd, const struct stat& info, const std::
     held += earlier->heldBytes();
     if (held > kHeldBudget) earlier->release();
   }
-  EntrySource& data = s.sources.emplace_back(std::move(copy), static_cast<uint64_t>(info.st_size), info.st_mtime,
-                                             s.chunking);
+  EntrySource& data = s.sources.emplace_back(std::move(copy), info, s.chunking);
   ProgressCallback progress;
   if (s.progress) progress = [&s, entryName](uint64_t done, uint64_t size) { s.progress(entryName, done, size); };
   if (!data.prepare(progress)) {

@@ -1,0 +1,199 @@
+#include "platform/programs/deflate_read_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/programs/worker_thread.h"
+#include "platform/programs/zip_update.h"
+
+namespace pc::zip {
+
+namespace {
+
+// What a file being deflated ahead may hold: its bytes and its stream.
+uint64_t reserveFor(uint64_t size) { return size + storedChunkSize(size); }
+
+}  // namespace
+
+DeflateReadAhead::DeflateReadAhead(unsigned threads)
+    : workerCount_(threads >= 2 ? std::min(threads - 1, kMostWorkers) : 0) {}
+
+DeflateReadAhead::~DeflateReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workToDo_.notify_all();
+  for (pthread_t worker : workers_) ::pthread_join(worker, nullptr);
+}
+
+void DeflateReadAhead::expect(const SharedFd& directory, const std::string& hostName, const struct stat& status) {
+  if (workerCount_ == 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+      static_cast<uint64_t>(status.st_size) > kLargestFile)
+    return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (expected_.size() >= kMostExpected) return;
+  const Key key{status.st_dev, status.st_ino};
+  if (auto known = indexOf_.find(key); known != indexOf_.end() && known->second >= firstIndex_) return;
+  try {
+    Expected& file = expected_.emplace_back();
+    file.directory = directory;
+    file.hostName = hostName;
+    file.device = status.st_dev;
+    file.inode = status.st_ino;
+    file.size = static_cast<uint64_t>(status.st_size);
+    indexOf_[key] = firstIndex_ + expected_.size() - 1;
+  } catch (const std::bad_alloc&) {
+    return;  // nothing is done ahead for it: the archiver deflates it itself
+  }
+  if (started_) workToDo_.notify_one();
+}
+
+void DeflateReadAhead::start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (started_) return;
+  started_ = true;
+  try {
+    workers_.reserve(workerCount_);
+  } catch (const std::bad_alloc&) {
+    return;  // short of memory: the archiver deflates every file itself
+  }
+  for (unsigned i = 0; i < workerCount_; ++i) {
+    pthread_t worker;
+    if (!startWorkerThread(worker, run, this)) break;
+    workers_.push_back(worker);
+  }
+  if (claimable()) workToDo_.notify_one();
+}
+
+void* DeflateReadAhead::run(void* self) {
+  static_cast<DeflateReadAhead*>(self)->work();
+  return nullptr;
+}
+
+bool DeflateReadAhead::claimable() const {
+  const uint64_t end = firstIndex_ + std::min(expected_.size(), kMostAhead);
+  for (uint64_t i = firstIndex_; i < end; ++i) {
+    const Expected& file = at(i);
+    if (file.state == State::Waiting) return heldBytes_ == 0 || heldBytes_ + reserveFor(file.size) <= kHeldBudget;
+  }
+  return false;
+}
+
+bool DeflateReadAhead::claim(uint64_t& index) {
+  // In order: a file that does not fit waits for memory to come back.
+  if (!claimable()) return false;
+  for (uint64_t i = firstIndex_;; ++i) {
+    Expected& file = at(i);
+    if (file.state != State::Waiting) continue;
+    heldBytes_ += reserveFor(file.size);
+    file.state = State::Working;
+    index = i;
+    return true;
+  }
+}
+
+void DeflateReadAhead::work() {
+  Compressor compressor = makeCompressor();
+  if (!compressor) return;  // short of memory: the other workers, or the archiver, do it
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    uint64_t index = 0;
+    workToDo_.wait(lock, [&] { return stopping_ || claim(index); });
+    if (stopping_) return;
+    if (claimable()) workToDo_.notify_one();  // more for another worker
+    Expected job;
+    job.directory = at(index).directory;
+    job.hostName = at(index).hostName;
+    job.device = at(index).device;
+    job.inode = at(index).inode;
+    job.size = at(index).size;
+    lock.unlock();
+    bool made = make(job, compressor.get());
+    lock.lock();
+    // The archiver may have gone past the file meanwhile.
+    if (index < firstIndex_) {
+      heldBytes_ -= reserveFor(job.size);
+    } else if (Expected& file = at(index); made) {
+      file.input = std::move(job.input);
+      file.chunk = std::move(job.chunk);
+      file.state = State::Done;
+    } else {
+      file.state = State::Gone;
+      heldBytes_ -= reserveFor(job.size);
+    }
+    if (waiting_) fileDone_.notify_one();
+  }
+}
+
+bool DeflateReadAhead::make(Expected& file, libdeflate_compressor* compressor) {
+  UniqueFd opened;
+  struct stat status {};
+  if (!openRegularFile(file.directory.get(), file.hostName, opened, status).ok()) return false;
+  // Another file under the name now, or one that grew past what was reported:
+  // the archiver will not ask for these bytes.
+  if (status.st_dev != file.device || status.st_ino != file.inode || static_cast<uint64_t>(status.st_size) != file.size)
+    return false;
+  file.input = ChunkBuffer(static_cast<size_t>(file.size));
+  if (!file.input.valid() || readAt(opened.get(), file.input.data(), file.input.capacity(), 0) != 0) return false;
+  file.input.setSize(file.input.capacity());
+  return deflateChunk(compressor, file.input.data(), file.input.size(), true, file.chunk);
+}
+
+bool DeflateReadAhead::take(dev_t device, ino_t inode, const char* data, size_t size, DeflatedChunk& out) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto known = indexOf_.find(Key{device, inode});
+  if (known == indexOf_.end() || known->second < firstIndex_) return false;
+  const uint64_t index = known->second;
+  if (at(index).state == State::Waiting) at(index).state = State::Gone;  // the archiver deflates it itself
+  if (at(index).state == State::Working) {
+    waiting_ = true;
+    fileDone_.wait(lock, [&] { return at(index).state != State::Working; });
+    waiting_ = false;
+  }
+  Expected& file = at(index);
+  bool same = file.state == State::Done && file.input.size() == size && std::memcmp(file.input.data(), data, size) == 0;
+  if (same) {
+    out = std::move(file.chunk);
+    ++handedOver_;
+  }
+  dropBefore(index + 1);
+  bool more = claimable();
+  lock.unlock();
+  if (more) workToDo_.notify_one();
+  return same;
+}
+
+void DeflateReadAhead::dropBefore(uint64_t index) {
+  while (firstIndex_ < index && !expected_.empty()) {
+    Expected& file = expected_.front();
+    // A file being made keeps its reservation until its worker is done.
+    if (file.state == State::Done) heldBytes_ -= reserveFor(file.size);
+    if (auto known = indexOf_.find(Key{file.device, file.inode});
+        known != indexOf_.end() && known->second == firstIndex_)
+      indexOf_.erase(known);
+    expected_.pop_front();
+    ++firstIndex_;
+  }
+}
+
+void DeflateReadAhead::waitForWorkers() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (workers_.empty()) return;
+  auto working = [this] {
+    for (const Expected& file : expected_)
+      if (file.state == State::Working) return true;
+    return false;
+  };
+  waiting_ = true;
+  fileDone_.wait(lock, [&] { return !claimable() && !working(); });
+  waiting_ = false;
+}
+
+uint64_t DeflateReadAhead::handedOver() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return handedOver_;
+}
+
+}  // namespace pc::zip
