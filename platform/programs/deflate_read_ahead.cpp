@@ -47,7 +47,7 @@ void DeflateReadAhead::expect(const SharedFd& directory, const std::string& host
   } catch (const std::bad_alloc&) {
     return;  // nothing is done ahead for it: the archiver deflates it itself
   }
-  if (started_) workToDo_.notify_one();
+  if (workersWanted()) workToDo_.notify_one();
 }
 
 void DeflateReadAhead::start() {
@@ -64,7 +64,7 @@ void DeflateReadAhead::start() {
     if (!startWorkerThread(worker, run, this)) break;
     workers_.push_back(worker);
   }
-  if (claimable()) workToDo_.notify_one();
+  if (workersWanted()) workToDo_.notify_one();
 }
 
 void* DeflateReadAhead::run(void* self) {
@@ -79,6 +79,14 @@ bool DeflateReadAhead::claimable() const {
     if (file.state == State::Waiting) return heldBytes_ == 0 || heldBytes_ + reserveFor(file.size) <= kHeldBudget;
   }
   return false;
+}
+
+bool DeflateReadAhead::workersWanted() const {
+  if (workers_.empty() || sleeping_ < workers_.size() || !claimable()) return false;
+  size_t ahead = 0;
+  const uint64_t end = firstIndex_ + std::min(expected_.size(), kMostAhead);
+  for (uint64_t i = firstIndex_; i < end; ++i) ahead += at(i).state == State::Working || at(i).state == State::Done;
+  return ahead < kMostAhead / 2;
 }
 
 bool DeflateReadAhead::claim(uint64_t& index) {
@@ -100,9 +108,13 @@ void DeflateReadAhead::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     uint64_t index = 0;
-    workToDo_.wait(lock, [&] { return stopping_ || claim(index); });
+    while (!stopping_ && !claim(index)) {
+      ++sleeping_;
+      workToDo_.wait(lock);
+      --sleeping_;
+    }
     if (stopping_) return;
-    if (claimable()) workToDo_.notify_one();  // more for another worker
+    if (sleeping_ > 0 && claimable()) workToDo_.notify_one();  // more for another worker
     Expected job;
     job.directory = at(index).directory;
     job.hostName = at(index).hostName;
@@ -159,9 +171,9 @@ bool DeflateReadAhead::take(dev_t device, ino_t inode, const char* data, size_t 
     ++handedOver_;
   }
   dropBefore(index + 1);
-  bool more = claimable();
+  bool wake = workersWanted();
   lock.unlock();
-  if (more) workToDo_.notify_one();
+  if (wake) workToDo_.notify_one();
   return same;
 }
 

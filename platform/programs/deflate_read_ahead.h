@@ -79,6 +79,10 @@ class DeflateReadAhead {
   bool claim(uint64_t& index);
   // Whether claim() would find a file now.
   bool claimable() const;
+  // Whether to wake a worker: waking one costs the waker more than a small
+  // file costs to archive, so the workers are woken only when all sleep and
+  // what is done ahead runs low; an awake worker wakes the next.
+  bool workersWanted() const;
   // Reads and deflates a file, with no lock held; false when it cannot be.
   static bool make(Expected& file, libdeflate_compressor* compressor);
   Expected& at(uint64_t index) { return expected_[index - firstIndex_]; }
@@ -95,6 +99,7 @@ class DeflateReadAhead {
   std::condition_variable fileDone_;  // for a thread waiting for a worker to finish a file
   bool stopping_ = false;
   bool waiting_ = false;
+  size_t sleeping_ = 0;            // workers waiting for work
   std::deque<Expected> expected_;  // in the order reported
   uint64_t firstIndex_ = 0;        // the index of expected_.front()
   std::map<Key, uint64_t> indexOf_;
