@@ -50,7 +50,7 @@ int renameNoReplace(int directory, const std::string& from, const std::string& t
 
 }  // namespace
 
-ArchiveFile::ArchiveFile(UniqueFd directory, std::string name, UniqueFd existing, const struct stat& existingInfo)
+ArchiveFile::ArchiveFile(SharedFd directory, std::string name, UniqueFd existing, const struct stat& existingInfo)
     : directory_(std::move(directory)), name_(std::move(name)), existing_(std::move(existing)),
       existingInfo_(existingInfo) {
   zip_error_init(&error_);

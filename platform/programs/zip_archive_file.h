@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/shared_fd.h"
 #include "platform/host/unique_fd.h"
 
 namespace pc::zip {
@@ -19,7 +20,7 @@ class ArchiveFile {
  public:
   // `existing` is the archive open for reading (and locked) with its status,
   // or an invalid descriptor for an archive still to be made.
-  ArchiveFile(UniqueFd directory, std::string name, UniqueFd existing, const struct stat& existingInfo);
+  ArchiveFile(SharedFd directory, std::string name, UniqueFd existing, const struct stat& existingInfo);
   ~ArchiveFile();  // removes a temporary file that was not committed
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
@@ -62,7 +63,7 @@ class ArchiveFile {
   void forgetCleanup();
   zip_int64_t fail(int zipError, int systemError);
 
-  UniqueFd directory_;
+  SharedFd directory_;
   std::string name_;
   UniqueFd existing_;
   struct stat existingInfo_ {};

@@ -272,7 +272,7 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateRea
   update.setProgress([&progress](const std::string& entryName, uint64_t done, uint64_t size) {
     progress.update(shown(entryName), done, size);
   });
-  zip::Outcome archiveOpened = update.open(archive.directory.get(), archiveHostName, [&] {
+  zip::Outcome archiveOpened = update.open(archive.directory, archiveHostName, [&] {
     sayError(machine, "PKZIP: " + archive.dosPath + " is in use by another program; waiting for it");
   });
   if (!archiveOpened.ok()) {
@@ -280,9 +280,8 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateRea
     sayError(machine, "PKZIP: " + archive.dosPath + " " + openProblemText(archiveOpened));
     return exitCodeFor(archiveOpened.problem);
   }
-  struct stat archiveStatus {};
-  bool archiveThere = !update.isNew() &&
-                      ::fstatat(archive.directory.get(), archiveHostName.c_str(), &archiveStatus, AT_SYMLINK_NOFOLLOW) == 0;
+  const struct stat* archiveStatus = update.existingArchive();
+  const bool archiveThere = archiveStatus != nullptr;
 
   // Each file is read (and deflated) now; its line waits for the archive to be written.
   bool cannotOpen = false;
@@ -292,13 +291,13 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateRea
     UniqueFd opened;
     struct stat status {};
     zip::Outcome outcome = zip::openRegularFile(file.directory.get(), file.hostName, opened, status);
-    if (outcome.ok() && archiveThere && status.st_dev == archiveStatus.st_dev && status.st_ino == archiveStatus.st_ino) {
+    if (outcome.ok() && archiveThere && status.st_dev == archiveStatus->st_dev && status.st_ino == archiveStatus->st_ino) {
       if (!file.fromPattern) lines.push_back({"  " + shown(file.hostName) + "  is the archive itself; not added", ConsoleStream::Output});
       continue;
     }
     zip::EntryReport report;
     if (outcome.ok())
-      outcome = update.add(opened.get(), status, entryNameOf(file.hostName), report, file.directory.get());
+      outcome = update.add(std::move(opened), status, entryNameOf(file.hostName), report, file.directory.get());
     if (!outcome.ok()) {
       const char* why = outcome.problem == zip::Problem::OutOfMemory ? "  not added: " : "  cannot be read: ";
       lines.push_back({"  " + shown(file.hostName) + why + outcome.detail});

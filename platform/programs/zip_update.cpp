@@ -93,7 +93,8 @@ Outcome openRegularFile(int directoryFd, const std::string& name, UniqueFd& file
   UniqueFd opened(fd);
   if (::fstat(fd, &info) != 0) return Outcome::failure(Problem::CannotOpen, systemText(errno));
   if (!S_ISREG(info.st_mode)) return Outcome::failure(Problem::CannotOpen, "not a regular file");
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays set: it only kept the open from waiting on a fifo or a
+  // device, and the reads of a regular file never block on it.
   file = std::move(opened);
   return {};
 }
@@ -102,6 +103,7 @@ struct ArchiveUpdate::State {
   std::unique_ptr<ArchiveFile> file;
   zip_t* archive = nullptr;
   bool isNew = true;
+  struct stat existingInfo {};  // of the existing archive, as it was locked
   bool changed = false;
   zip_int64_t entriesBefore = 0;  // entries of the archive as it was opened
   Chunking chunking;
@@ -118,6 +120,7 @@ ArchiveUpdate::ArchiveUpdate() : state_(std::make_unique<State>()) {}
 ArchiveUpdate::~ArchiveUpdate() = default;
 
 bool ArchiveUpdate::isNew() const { return state_->isNew; }
+const struct stat* ArchiveUpdate::existingArchive() const { return state_->isNew ? nullptr : &state_->existingInfo; }
 
 void ArchiveUpdate::setChunking(Chunking chunking) { state_->chunking = chunking; }
 void ArchiveUpdate::setProgress(EntryProgress progress) { state_->progress = std::move(progress); }
@@ -154,14 +157,13 @@ Outcome openLocked(int directory, const std::string& name, UniqueFd& file, struc
 
 }  // namespace
 
-Outcome ArchiveUpdate::open(int directoryFd, const std::string& name, const std::function<void()>& onWait) {
+Outcome ArchiveUpdate::open(SharedFd directory, const std::string& name, const std::function<void()>& onWait) {
   Chunking chunking = state_->chunking;
   EntryProgress progress = std::move(state_->progress);
   state_ = std::make_unique<State>();
   state_->chunking = chunking;
   state_->progress = std::move(progress);
-  UniqueFd directory(::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
-  if (!directory) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+  if (!directory) return Outcome::failure(Problem::CannotOpen, systemText(EBADF));
 
   UniqueFd existing;
   struct stat info {};
@@ -169,6 +171,7 @@ Outcome ArchiveUpdate::open(int directoryFd, const std::string& name, const std:
   Outcome opened = openLocked(directory.get(), name, existing, info, missing, onWait);
   if (!opened.ok() && !missing) return opened;
   state_->isNew = missing;
+  if (!missing) state_->existingInfo = info;
   if (!missing && (info.st_mode & S_IWUSR) == 0) return Outcome::failure(Problem::ReadOnly, "the archive is read-only");
   const int existingFd = existing.get();  // held by the archive file from here on
 
@@ -264,25 +267,24 @@ bool isUtf8ForZip(const std::string& name) {
 
 }  // namespace
 
-Outcome ArchiveUpdate::add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report,
+Outcome ArchiveUpdate::add(UniqueFd file, const struct stat& info, const std::string& entryName, EntryReport& report,
                            int directoryFd) {
   // A lack of memory for one file is that file's failure alone.
   try {
-    return addEntry(fileFd, info, entryName, report, directoryFd);
+    return addEntry(std::move(file), info, entryName, report, directoryFd);
   } catch (const std::bad_alloc&) {
     return Outcome::failure(Problem::OutOfMemory, "out of memory");
   }
 }
 
-Outcome ArchiveUpdate::addEntry(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report,
-                                int directoryFd) {
+Outcome ArchiveUpdate::addEntry(UniqueFd file, const struct stat& info, const std::string& entryName,
+                                EntryReport& report, int directoryFd) {
   State& s = *state_;
   if (!s.archive) return Outcome::failure(Problem::WriteFailed, "the archive is not open");
   report = EntryReport{};
   report.name = entryName;
 
-  UniqueFd copy(::fcntl(fileFd, F_DUPFD_CLOEXEC, 0));
-  if (!copy) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+  if (!file) return Outcome::failure(Problem::CannotOpen, systemText(EBADF));
   // Only the file being added keeps workers; what earlier files kept of their
   // data beyond the budget is made again when the archive is written.
   for (EntrySource& earlier : s.sources) earlier.pause();
@@ -291,7 +293,7 @@ Outcome ArchiveUpdate::addEntry(int fileFd, const struct stat& info, const std::
     held += earlier->heldBytes();
     if (held > kHeldBudget) earlier->release();
   }
-  EntrySource& data = s.sources.emplace_back(std::move(copy), info, s.chunking);
+  EntrySource& data = s.sources.emplace_back(std::move(file), info, s.chunking);
   ProgressCallback progress;
   if (s.progress) progress = [&s, entryName](uint64_t done, uint64_t size) { s.progress(entryName, done, size); };
   if (!data.prepare(progress)) {

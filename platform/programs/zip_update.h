@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/shared_fd.h"
 #include "platform/host/unique_fd.h"
 #include "platform/programs/zip_entry_source.h"
 
@@ -64,22 +65,25 @@ class ArchiveUpdate {
   ArchiveUpdate& operator=(const ArchiveUpdate&) = delete;
 
   // Opens the archive `name` in a host directory, or prepares a new one when
-  // there is none. The directory descriptor is duplicated. An existing
+  // there is none; the update holds the directory until it ends. An existing
   // archive is locked until the update ends; while another update holds it,
   // `onWait` is called once and the update waits for it.
-  Outcome open(int directoryFd, const std::string& name, const std::function<void()>& onWait = {});
+  Outcome open(SharedFd directory, const std::string& name, const std::function<void()>& onWait = {});
   bool isNew() const;
+  // The status of the existing archive as it was opened and locked; null for
+  // a new one.
+  const struct stat* existingArchive() const;
 
   // The chunk size and threads of the deflating (deflateThreads() unless set).
   void setChunking(Chunking chunking);
   void setProgress(EntryProgress progress);
 
-  // Puts the regular file open at `fileFd` (`info` its status) into the
-  // archive as `entryName` (host bytes; UTF-8 flag where not ASCII), with its
+  // Puts the regular file open at `file` (`info` its status; the update
+  // keeps the descriptor and reads it as it writes) into the archive as `entryName` (host bytes; UTF-8 flag where not ASCII), with its
   // modification time, replacing an entry whose name matches without regard
   // to case, unless `directoryFd` (the file's directory) still holds another
   // file of that entry's exact name. Nothing is written before commit.
-  Outcome add(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report,
+  Outcome add(UniqueFd file, const struct stat& info, const std::string& entryName, EntryReport& report,
               int directoryFd = -1);
 
   // Writes the archive. On failure everything is as it was before open.
@@ -96,7 +100,7 @@ class ArchiveUpdate {
   std::vector<std::string> staleTemporariesRemoved() const;
 
  private:
-  Outcome addEntry(int fileFd, const struct stat& info, const std::string& entryName, EntryReport& report,
+  Outcome addEntry(UniqueFd file, const struct stat& info, const std::string& entryName, EntryReport& report,
                    int directoryFd);
 
   struct State;

@@ -84,8 +84,8 @@ class ZipUpdateTest : public ::testing::Test {
     Run run;
     ArchiveUpdate update;
     update.setChunking(chunking);
-    pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
-    run.opened = update.open(directory.get(), archive);
+    pc::SharedFd directory(pc::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)));
+    run.opened = update.open(directory, archive);
     if (!run.opened.ok()) return run;
     for (const std::string& name : names) {
       pc::UniqueFd file;
@@ -93,7 +93,7 @@ class ZipUpdateTest : public ::testing::Test {
       run.added = pc::zip::openRegularFile(directory.get(), name, file, info);
       if (!run.added.ok()) return run;
       EntryReport report;
-      run.added = update.add(file.get(), info, name, report, directory.get());
+      run.added = update.add(std::move(file), info, name, report, directory.get());
       if (!run.added.ok()) return run;
     }
     run.committed = update.commit();
@@ -309,15 +309,15 @@ TEST_F(ZipUpdateTest, OpensOnlyRegularFilesWithoutWaiting) {
 
 TEST_F(ZipUpdateTest, ANewArchiveNeverReplacesAFileThatAppearedMeanwhile) {
   dir.write("in.txt", plainText(100));
-  pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  pc::SharedFd directory(pc::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)));
   ArchiveUpdate update;
-  ASSERT_TRUE(update.open(directory.get(), "new.zip").ok());
+  ASSERT_TRUE(update.open(directory, "new.zip").ok());
   EXPECT_TRUE(update.isNew());
   pc::UniqueFd file;
   struct stat info;
   ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "in.txt", file, info).ok());
   EntryReport report;
-  ASSERT_TRUE(update.add(file.get(), info, "in.txt", report).ok());
+  ASSERT_TRUE(update.add(std::move(file), info, "in.txt", report).ok());
   dir.write("new.zip", "somebody else's file");
 
   Outcome committed = update.commit();
@@ -474,10 +474,10 @@ TEST_F(ZipUpdateTest, AnUpdateWaitsForAnotherAndAddsToTheArchiveItLeft) {
 
   pc::UniqueFd held(::open((dir / "REPORT.ZIP").c_str(), O_RDONLY));
   ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
-  pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+  pc::SharedFd directory(pc::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)));
   ArchiveUpdate second;
   int waits = 0;
-  Outcome opened = second.open(directory.get(), "REPORT.ZIP", [&] {
+  Outcome opened = second.open(directory, "REPORT.ZIP", [&] {
     ++waits;
     // The other update ends: its archive takes the name, its lock goes.
     dir.write(".other", bothArchive);
@@ -491,7 +491,7 @@ TEST_F(ZipUpdateTest, AnUpdateWaitsForAnotherAndAddsToTheArchiveItLeft) {
   struct stat info;
   ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "REPORT.TXT", file, info).ok());
   EntryReport report;
-  ASSERT_TRUE(second.add(file.get(), info, "REPORT.TXT", report).ok());
+  ASSERT_TRUE(second.add(std::move(file), info, "REPORT.TXT", report).ok());
   ASSERT_TRUE(second.commit().ok());
   std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "REPORT.ZIP");
   ASSERT_EQ(entries.size(), 2u);
@@ -520,14 +520,14 @@ TEST_F(ZipUpdateTest, AnArchiveReplacedMeanwhileIsNotOverwritten) {
     std::filesystem::remove(dir / "swap.zip");
     dir.write("in.txt", plainText(100));
     ASSERT_TRUE(update("swap.zip", {"in.txt"}).committed.ok());
-    pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    pc::SharedFd directory(pc::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)));
     ArchiveUpdate update;
-    ASSERT_TRUE(update.open(directory.get(), "swap.zip").ok());
+    ASSERT_TRUE(update.open(directory, "swap.zip").ok());
     pc::UniqueFd file;
     struct stat info;
     ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "in.txt", file, info).ok());
     EntryReport report;
-    ASSERT_TRUE(update.add(file.get(), info, "in.txt", report).ok());
+    ASSERT_TRUE(update.add(std::move(file), info, "in.txt", report).ok());
     c.meanwhile();
     const auto swapped = std::filesystem::symlink_status(dir / "swap.zip").type();
     const std::string swappedContent = TempDir::read(dir / "swap.zip");
@@ -556,14 +556,14 @@ TEST_F(ZipUpdateTest, ATemporaryFileThatNoLiveProcessHoldsIsRemoved) {
     if (c.heldByALiveProcess) ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
     else held.reset();
 
-    pc::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
+    pc::SharedFd directory(pc::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)));
     ArchiveUpdate update;
-    ASSERT_TRUE(update.open(directory.get(), "archive.zip").ok());
+    ASSERT_TRUE(update.open(directory, "archive.zip").ok());
     pc::UniqueFd file;
     struct stat info;
     ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "in.txt", file, info).ok());
     EntryReport report;
-    ASSERT_TRUE(update.add(file.get(), info, "in.txt", report).ok());
+    ASSERT_TRUE(update.add(std::move(file), info, "in.txt", report).ok());
     ASSERT_TRUE(update.commit().ok());
     EXPECT_EQ(readWithPython(dir / "archive.zip").size(), 1u);
     if (c.heldByALiveProcess) {
