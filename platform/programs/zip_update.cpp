@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <mutex>
 #include <new>
 
 #include "platform/host/host_open.h"
@@ -64,20 +65,18 @@ bool isValidUtf8(const std::string& text) {
 
 // A file size limit ends the process with SIGXFSZ unless the signal is
 // ignored; ignored, the write fails with EFBIG and the archive is given up
-// cleanly.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
+// cleanly. It is ignored from the first archive written to the end of the
+// run: every later write past the limit fails the same way instead of ending
+// the run.
+void ignoreFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, &previous_);
-  }
-  ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
-
- private:
-  struct sigaction previous_ {};
-};
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+  });
+}
 
 }  // namespace
 
@@ -373,7 +372,7 @@ Outcome ArchiveUpdate::commit() {
   State& s = *state_;
   if (!s.archive) return Outcome::failure(Problem::WriteFailed, "the archive is not open");
   if (!s.changed) return {};
-  FileSizeSignalIgnored fileSizeLimit;
+  ignoreFileSizeSignal();
   auto report = s.reports.begin();
   for (EntrySource& data : s.sources) {
     if (s.progress)
