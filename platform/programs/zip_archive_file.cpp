@@ -169,24 +169,33 @@ zip_int64_t ArchiveFile::read(void* data, zip_uint64_t length) {
 zip_int64_t ArchiveFile::beginWrite() {
   discardTemporary();
   commitProblem_.clear();
+  writePosition_ = writtenSize_ = 0;
+  buffering_ = true;
+  pending_.clear();
+  return 0;
+}
+
+// Makes the named temporary file that the archive is written to.
+bool ArchiveFile::makeNamedTemporary() {
   // No signal may end the program between making the file and registering
   // it for removal, or the file would stay behind.
   SignalsHeld held;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = temporaryName(name_, attempt);
     int fd = createTemporary(candidate);
+    bool missing = false;
     if (fd < 0 && errno == EEXIST) {
-      if (!removeIfStale(candidate)) continue;
+      if (!removeIfStale(candidate, missing)) continue;
       fd = createTemporary(candidate);
       if (fd < 0 && errno == EEXIST) continue;
     }
-    if (fd < 0) return fail(ZIP_ER_TMPOPEN, errno);
+    if (fd < 0) {
+      fail(ZIP_ER_TMPOPEN, errno);
+      return false;
+    }
     temporary_.reset(fd);
     temporaryName_ = candidate;
     cleanupRegistered_ = addTemporaryFile(directory_.get(), temporaryName_);
-    writePosition_ = writtenSize_ = 0;
-    buffering_ = true;
-    pending_.clear();
     if (existing_) {
       // The new archive keeps the old one's owner where allowed, its user
       // attributes and its permissions, narrowed to the files' readers.
@@ -196,9 +205,10 @@ zip_int64_t ArchiveFile::beginWrite() {
       copyUserAttributes();
       ::fchmod(fd, existingInfo_.st_mode & 07777 & ~(066 & ~readerBits_));
     }
-    return 0;
+    return true;
   }
-  return fail(ZIP_ER_TMPOPEN, EEXIST);
+  fail(ZIP_ER_TMPOPEN, EEXIST);
+  return false;
 }
 
 // Makes and locks the temporary file `candidate`; -1 with errno set when it
@@ -224,8 +234,10 @@ int ArchiveFile::createTemporary(const std::string& candidate) {
 
 // A temporary file of that name that no live process holds was left by a run
 // that was killed: it is removed (and noted) so that the name can be used.
-bool ArchiveFile::removeIfStale(const std::string& candidate) {
+// `missing` tells that there is no file of that name.
+bool ArchiveFile::removeIfStale(const std::string& candidate, bool& missing) {
   UniqueFd found(::openat(directory_.get(), candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  missing = !found && errno == ENOENT;
   struct stat opened {}, named {};
   if (!found || ::fstat(found.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
   if (::flock(found.get(), LOCK_EX | LOCK_NB) != 0) return false;
@@ -234,6 +246,16 @@ bool ArchiveFile::removeIfStale(const std::string& candidate) {
   if (::unlinkat(directory_.get(), candidate.c_str(), 0) != 0) return false;
   staleRemoved_.push_back(candidate);
   return true;
+}
+
+// A new archive written without a name still clears away what a killed run
+// left under the names a named temporary file would take, as far as the
+// first free one.
+void ArchiveFile::removeStaleTemporary() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool missing = false;
+    if (removeIfStale(temporaryName(name_, attempt), missing) || missing) return;
+  }
 }
 
 // Extended attributes of the user namespace (user.DOSATTRIB among them) go
@@ -285,9 +307,37 @@ bool ArchiveFile::writeAt(const char* data, uint64_t length, uint64_t offset) {
 
 bool ArchiveFile::flushPending() {
   buffering_ = false;
-  bool written = writeAt(pending_.data(), pending_.size(), 0);
+  bool written = (temporary_ || makeNamedTemporary()) && writeAt(pending_.data(), pending_.size(), 0);
   pending_ = std::vector<char>();
   return written;
+}
+
+// Writes a small new archive to a file without a name and gives it the
+// archive's name (never replacing a file that appeared meanwhile).
+// Unavailable where the file system makes no such file or /proc cannot name
+// it; nothing is left behind then either.
+ArchiveFile::Linked ArchiveFile::linkUnnamed() {
+  removeStaleTemporary();
+  int fd = ::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR | readerBits_);
+  if (fd < 0) return Linked::Unavailable;
+  temporary_.reset(fd);
+  if (!writeAt(pending_.data(), pending_.size(), 0)) {
+    temporary_.reset();
+    return Linked::Failed;
+  }
+  // A link to the open file itself: no privilege is needed, unlike AT_EMPTY_PATH.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), directory_.get(), name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    int error = errno;
+    temporary_.reset();
+    // No /proc, or a file system that links no such file: the named way.
+    if (error == ENOENT || error == EPERM || error == EXDEV || error == EOPNOTSUPP || error == ENOSYS ||
+        error == EINVAL)
+      return Linked::Unavailable;
+    fail(ZIP_ER_RENAME, error);
+    return Linked::Failed;
+  }
+  return Linked::Done;
 }
 
 zip_int64_t ArchiveFile::failCommit(int zipError, int systemError, std::string problem) {
@@ -303,21 +353,30 @@ zip_int64_t ArchiveFile::commitWrite() {
   std::optional<std::string> problem = buffering_ ? finishedArchiveProblem(pending_.data(), pending_.size())
                                                   : finishedArchiveProblem(temporary_.get());
   if (problem) return failCommit(ZIP_ER_INCONS, 0, "the new archive failed its check (" + *problem + ")");
-  if (buffering_ && !flushPending()) return failCommit(zip_error_code_zip(&error_), zip_error_code_system(&error_));
-  // An archive that replaces another is on the disk before it takes its
-  // place, so a crash leaves the old one or the complete new one.
-  if (replacing && ::fsync(temporary_.get()) != 0) return failCommit(ZIP_ER_WRITE, errno);
-  // The name must still lead to the archive that was opened (and locked):
-  // another program may have replaced it, or swapped a link in, meanwhile.
-  struct stat named {};
-  if (replacing && (::fstatat(directory_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-                    !sameFile(named, existingInfo_)))
-    return failCommit(ZIP_ER_CHANGED, 0, "the archive was replaced by another program meanwhile");
-  int renamed = replacing ? ::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), name_.c_str())
-                          : renameNoReplace(directory_.get(), temporaryName_, name_);
-  if (renamed != 0) return failCommit(ZIP_ER_RENAME, errno);
-  forgetCleanup();
-  temporaryName_.clear();
+  bool named = true;
+  if (buffering_ && !replacing) {
+    Linked linked = linkUnnamed();
+    if (linked == Linked::Failed) return failCommit(zip_error_code_zip(&error_), zip_error_code_system(&error_));
+    named = linked == Linked::Unavailable;
+  }
+  if (named) {
+    if (buffering_ && !flushPending()) return failCommit(zip_error_code_zip(&error_), zip_error_code_system(&error_));
+    // An archive that replaces another is on the disk before it takes its
+    // place, so a crash leaves the old one or the complete new one.
+    if (replacing && ::fsync(temporary_.get()) != 0) return failCommit(ZIP_ER_WRITE, errno);
+    // The name must still lead to the archive that was opened (and locked):
+    // another program may have replaced it, or swapped a link in, meanwhile.
+    struct stat current {};
+    if (replacing && (::fstatat(directory_.get(), name_.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0 ||
+                      !sameFile(current, existingInfo_)))
+      return failCommit(ZIP_ER_CHANGED, 0, "the archive was replaced by another program meanwhile");
+    int renamed = replacing ? ::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), name_.c_str())
+                            : renameNoReplace(directory_.get(), temporaryName_, name_);
+    if (renamed != 0) return failCommit(ZIP_ER_RENAME, errno);
+    forgetCleanup();
+    temporaryName_.clear();
+  }
+  pending_ = std::vector<char>();
   // Closed only now, so that the lock holds until the file has its name.
   // Closing reports what a network file system could not write: a new
   // archive that it spoiled goes again.

@@ -3,7 +3,10 @@
 // opened (inside its directory, race-free, locked for the whole update),
 // written to a temporary file beside it that takes its place only when libzip
 // commits the write, the finished archive passes its checks and the name still
-// refers to the file that was opened.
+// refers to the file that was opened. A small new archive is written to a
+// file without a name (O_TMPFILE) that gets the archive's name when complete,
+// so that nothing of it can be left behind; where the file system or /proc
+// offers none, it goes the way of the others.
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -54,9 +57,13 @@ class ArchiveFile {
   zip_int64_t write(const void* data, zip_uint64_t length);
   bool writeAt(const char* data, uint64_t length, uint64_t offset);
   bool flushPending();
+  bool makeNamedTemporary();
   int createTemporary(const std::string& candidate);
-  bool removeIfStale(const std::string& candidate);
+  bool removeIfStale(const std::string& candidate, bool& missing);
+  void removeStaleTemporary();
   void copyUserAttributes();
+  enum class Linked { Done, Failed, Unavailable };
+  Linked linkUnnamed();
   zip_int64_t commitWrite();
   zip_int64_t failCommit(int zipError, int systemError, std::string problem = {});
   void discardTemporary();
@@ -77,7 +84,9 @@ class ArchiveFile {
   uint64_t writePosition_ = 0;
   uint64_t writtenSize_ = 0;
   // A small archive is put together in memory and written in one piece (libzip
-  // writes it in many small parts and goes back to finish each header).
+  // writes it in many small parts and goes back to finish each header); its
+  // file is made only then. A larger one goes to a named temporary file made
+  // when the buffer is full.
   static constexpr uint64_t kWriteBuffer = 1 << 20;
   bool buffering_ = true;
   std::vector<char> pending_;

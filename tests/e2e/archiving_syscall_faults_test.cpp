@@ -18,6 +18,7 @@
 #include "program_run.h"
 #include "temp_dir.h"
 #include "test_texts.h"
+#include "zip_readers.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
     const char* variable;
     const char* call;  // the number of the call that fails
     const std::string& message;
+    const char* noTmpfile = nullptr;  // a new archive's file without a name refused: "open" or "link"
   };
   const std::vector<Case> cases = {
       {"the one write of a small archive", true, "changed\n", "LXORB_FAIL_WRITE", "1", full},
@@ -84,6 +86,13 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
       {"the rename over the old archive", true, "changed\n", "LXORB_FAIL_RENAME", "1", renameError},
       {"the write of a new archive", false, "new\n", "LXORB_FAIL_WRITE", "1", full},
       {"the rename of a new archive", false, "new\n", "LXORB_FAIL_RENAME", "1", renameError},
+      // Without O_TMPFILE, or without /proc to name such a file, a new archive
+      // goes to a named temporary file; after the link was refused, the
+      // second write is the named file's.
+      {"the write of a new archive, no O_TMPFILE", false, "new\n", "LXORB_FAIL_WRITE", "1", full, "open"},
+      {"the rename of a new archive, no O_TMPFILE", false, "new\n", "LXORB_FAIL_RENAME", "1", renameError, "open"},
+      {"the write of a new archive, no /proc", false, "new\n", "LXORB_FAIL_WRITE", "2", full, "link"},
+      {"the rename of a new archive, no /proc", false, "new\n", "LXORB_FAIL_RENAME", "1", renameError, "link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,7 +102,9 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
       old = makeOldArchive(c.content);
     else
       dir.write("DATA.TXT", c.content);
-    ProgramResult result = run({{c.variable, c.call}});
+    std::map<std::string, std::string> settings = {{c.variable, c.call}};
+    if (c.noTmpfile) settings["LXORB_NO_TMPFILE"] = c.noTmpfile;
+    ProgramResult result = run(settings);
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_TRUE(contains(result.output, c.message)) << result.output;
     EXPECT_TRUE(contains(result.output, "\n1 file could not be archived\n 1 files processed\n")) << result.output;
@@ -103,6 +114,44 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
     } else {
       EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"DATA.TXT"})) << "no archive, no temporary file";
     }
+  }
+}
+
+// A new archive is written whole before it takes its name: to a file without
+// a name that is then linked to it, or where the host makes or links no such
+// file, to a named temporary file that is then renamed.
+TEST_F(ArchivingSyscallFaultsTest, ANewArchiveTakesItsNameOnlyWhenComplete) {
+  TempDir logs;
+  struct Case {
+    const char* what;
+    const char* noTmpfile;
+    std::string namedFrom;  // what the rename to DATA.ZIP names, up to its number
+  } cases[] = {
+      {"a file without a name", nullptr, "/proc/self/fd/"},
+      {"no O_TMPFILE", "open", ".DATA.ZIP.partial"},
+      {"no /proc", "link", ".DATA.ZIP.partial"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "DATA.ZIP");
+    dir.write("DATA.TXT", "new\n");
+    const fs::path log = logs / (std::string("calls-") + (c.noTmpfile ? c.noTmpfile : "unnamed"));
+    std::map<std::string, std::string> settings = {{"LXORB_CALL_LOG", log.string()}};
+    if (c.noTmpfile) settings["LXORB_NO_TMPFILE"] = c.noTmpfile;
+    ProgramResult result = run(settings);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(contains(result.output, "  DATA.TXT  added, stored, 4 bytes\n")) << result.output;
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"DATA.TXT", "DATA.ZIP"})) << "no temporary file";
+    EXPECT_TRUE(testing_support::unzipTests(dir / "DATA.ZIP"));
+
+    std::vector<std::string> calls;
+    std::istringstream lines(TempDir::read(log));
+    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+    ASSERT_GE(calls.size(), 2u) << TempDir::read(log);
+    const std::string& named = calls.back();
+    EXPECT_EQ(named.rfind("rename " + c.namedFrom, 0), 0u) << TempDir::read(log);
+    EXPECT_EQ(named.substr(named.size() - 9), " DATA.ZIP") << TempDir::read(log);
+    EXPECT_EQ(calls[calls.size() - 2].rfind("write ", 0), 0u) << "written before it is named\n" << TempDir::read(log);
   }
 }
 

@@ -3,13 +3,19 @@
 // on the disk. Set by the environment of the program it is loaded into:
 //   LXORB_FAIL_WRITE=N   the Nth write to a regular file fails with ENOSPC
 //   LXORB_FAIL_FSYNC=N   the Nth fsync or fdatasync fails with EIO
-//   LXORB_FAIL_RENAME=N  the Nth rename fails with EIO
+//   LXORB_FAIL_RENAME=N  the Nth rename fails with EIO (a link counts as a
+//                        rename: it names a file written without a name)
+//   LXORB_NO_TMPFILE=open  an open with O_TMPFILE fails with EOPNOTSUPP, as on
+//                        a file system without it
+//   LXORB_NO_TMPFILE=link  a link from /proc/self/fd fails with ENOENT, as
+//                        without /proc
 //   LXORB_CALL_LOG=FILE  one line per write, fsync and rename, appended:
 //                        "write PATH", "fsync PATH", "rename FROM TO"
 // Counting starts at 1 for each kind of call; a call that is made to fail does
 // not happen.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <stdarg.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -123,4 +129,43 @@ int renameat2(int fromDirectory, const char* from, int toDirectory, const char* 
   logCall(kRename, from, to);
   return ((int (*)(int, const char*, int, const char*, unsigned int))next("renameat2"))(fromDirectory, from, toDirectory,
                                                                                       to, flags);
+}
+
+static int noTmpfile(const char* what) {
+  const char* refused = getenv("LXORB_NO_TMPFILE");
+  return refused && strcmp(refused, what) == 0;
+}
+
+static int openatRefused(int flags) {
+  if ((flags & O_TMPFILE) != O_TMPFILE || !noTmpfile("open")) return 0;
+  errno = EOPNOTSUPP;
+  return 1;
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
+  va_end(rest);
+  if (openatRefused(flags)) return -1;
+  return ((int (*)(int, const char*, int, ...))next("openat"))(directory, path, flags, mode);
+}
+
+int openat64(int directory, const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
+  va_end(rest);
+  if (openatRefused(flags)) return -1;
+  return ((int (*)(int, const char*, int, ...))next("openat64"))(directory, path, flags, mode);
+}
+
+int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+  if (noTmpfile("link") && strncmp(from, "/proc/self/fd/", 14) == 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (failsNow(kRename)) return -1;
+  logCall(kRename, from, to);
+  return ((int (*)(int, const char*, int, const char*, int))next("linkat"))(fromDirectory, from, toDirectory, to, flags);
 }
