@@ -1,13 +1,16 @@
 #include "platform/hardware/memory.h"
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "platform/common/error_stop.h"
 
 namespace pc {
 
-Memory::Memory() : bytes_(kSize, 0) {}
+Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+  if (!bytes_) throw std::bad_alloc();
+}
 
 uint16_t Memory::read16(uint16_t segment, uint16_t offset) const {
   return static_cast<uint16_t>(read8(segment, offset) | (read8(segment, static_cast<uint16_t>(offset + 1)) << 8));

@@ -1,6 +1,8 @@
 #pragma once
 // The 1 MiB real-mode address space of the virtual PC, addressed segment:offset.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +43,12 @@ class Memory {
   void noteVideoWrite() { ++videoGeneration_; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  // Zeroed pages from the system, taken only as they are written: most of the
+  // address space is never touched, and a run starts sooner.
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> bytes_;
   uint64_t videoGeneration_ = 0;
 };
 
