@@ -11,8 +11,8 @@
 #          Java module (compressed data), the first 8 of a fixed list that
 #          exist, else the first large files of /usr/lib and /usr/bin;
 #   huge   1 GiB: the first 1 GiB of a tar of /usr/lib.
-# Each is timed best of three (huge: once), on fresh copies of the files;
-# peak memory is lx_orb's maximum resident set size (/usr/bin/time -v).
+# Each is timed best of five (large: three, huge: once), on fresh copies of
+# the files; peak memory is lx_orb's maximum resident set size (/usr/bin/time -v).
 #   bench/archive_speed.sh [build directory] [small|large|huge|all]   (default: build all)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -116,6 +116,6 @@ report() {  # set label runs
     "$peak"
   awk -v z="$zipped" -v one="$one" 'BEGIN { printf "  one thread: %.2fx faster than the zip loop\n", z / one }'
 }
-case $sets in small | all) make_small "$work/small"; report small "255 small, $(du -sh "$work/small" | cut -f1)" 3 ;; esac
+case $sets in small | all) make_small "$work/small"; report small "255 small, $(du -sh "$work/small" | cut -f1)" 5 ;; esac
 case $sets in large | all) make_large "$work/large"; report large "8 large, $(du -sh "$work/large" | cut -f1)" 3 ;; esac
 case $sets in huge | all) make_huge "$work/huge"; report huge "1 GiB tar of /usr/lib" 1 ;; esac
