@@ -54,7 +54,7 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
   search.drive = path.drive;
   const Drive* drive = fs.drive(path);
   bool atRoot = path.components.size() == 1;
-  auto wanted = [&](const std::string& templateForm) { return dos_names::matches(search.pattern, templateForm); };
+  auto wanted = [&](std::string_view templateForm) { return dos_names::matches(search.pattern, templateForm); };
 
   bool labelOnly = attributes == dos_attribute::kVolumeLabel;
   if ((attributes & dos_attribute::kVolumeLabel) && atRoot && !drive->label.empty() &&
@@ -76,7 +76,7 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
           search.candidates.push_back({Candidate::Kind::Parent, "..", ".."});
       }
       for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).entries())
-        if (wanted(dos_names::templateForm(entry.dosName)))
+        if (wanted(entry.templateForm))
           search.candidates.push_back({Candidate::Kind::HostEntry, entry.dosName, entry.hostName});
       DosFileSystem::reportUnreadable(path, path.components.size() - 1, fs.lastReadError());
     }

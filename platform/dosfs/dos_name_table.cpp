@@ -1,206 +1,312 @@
 #include "platform/dosfs/dos_name_table.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <optional>
-#include <string_view>
-#include <unordered_set>
+#include <functional>
 
-#include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/byte_order.h"
 
 namespace pc {
 
-std::string DosNameTable::newAlias(const std::string& hostName) {
-  dos_names::AliasBasis basis = dos_names::aliasBasis(hostName);
+using dos_names::FixedName;
+
+namespace {
+
+uint32_t hostHashOf(std::string_view hostName) { return static_cast<uint32_t>(std::hash<std::string_view>{}(hostName)); }
+
+// The twelve bytes as two big-endian numbers: their order is that of the bytes.
+std::pair<uint64_t, uint32_t> orderKey(const FixedName& name) {
+  uint64_t high = 0;
+  uint32_t low = 0;
+  std::memcpy(&high, name.bytes.data(), sizeof high);
+  std::memcpy(&low, name.bytes.data() + sizeof high, sizeof low);
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap32(low);
+  }
+  return {high, low};
+}
+
+}  // namespace
+
+size_t DosNameTable::NameSlot::hash() const {
+  uint64_t high = 0;
+  uint32_t low = 0;
+  std::memcpy(&high, name.bytes.data(), sizeof high);
+  std::memcpy(&low, name.bytes.data() + sizeof high, sizeof low);
+  uint64_t h = (high ^ (static_cast<uint64_t>(low) << 21)) * 0x9E3779B97F4A7C15ULL;
+  h ^= h >> 29;
+  h = (h + low) * 0xBF58476D1CE4E5B9ULL;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+DosNameTable::Id DosNameTable::newBinding(std::string&& hostName, uint32_t hostHash) {
+  Id id;
+  if (!freeBindings_.empty()) {
+    id = freeBindings_.back();
+    freeBindings_.pop_back();
+  } else {
+    if (bindingsMade_ % kChunkSize == 0) bindingChunks_.push_back(std::make_unique<Binding[]>(kChunkSize));
+    id = bindingsMade_++;
+  }
+  Binding& made = binding(id);
+  made.hostName = std::move(hostName);
+  made.hostHash = hostHash;
+  byHost_.insert(HostSlot{hostHash, id + 1});
+  return id;
+}
+
+DosNameTable::Id DosNameTable::findHost(std::string_view hostName, uint32_t hostHash) const {
+  const HostSlot* slot = byHost_.find(hostHash, [&](const HostSlot& candidate) {
+    return candidate.hostHash == hostHash && binding(candidate.idPlusOne - 1).hostName == hostName;
+  });
+  return slot ? slot->idPlusOne - 1 : kNone;
+}
+
+DosNameTable::Id DosNameTable::holder(const FixedName& dosName) const {
+  const NameSlot* slot = holders_.find(NameSlot{dosName}.hash(), [&](const NameSlot& s) { return s.name == dosName; });
+  return slot ? slot->value : kNone;
+}
+
+void DosNameTable::setHolder(const FixedName& dosName, Id id) {
+  NameSlot wanted{dosName, id};
+  if (NameSlot* slot = holders_.find(wanted.hash(), [&](const NameSlot& s) { return s.name == dosName; }))
+    slot->value = id;
+  else
+    holders_.insert(wanted);
+}
+
+void DosNameTable::dropHolder(const FixedName& dosName) {
+  holders_.erase(NameSlot{dosName}.hash(), [&](const NameSlot& s) { return s.name == dosName; });
+}
+
+std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& basis) {
   unsigned first = 1;
   for (size_t digits = 1; digits < dos_names::kMaxBase; ++digits, first *= 10) {
     // The numbers of this many digits share the stem cut to what is left of
-    // the eight characters.
-    std::string key = basis.base.substr(0, dos_names::kMaxBase - 1 - digits);
-    key += '\0';
-    key += basis.extension;
-    key += static_cast<char>('0' + digits);
-    unsigned& next = nextNumber_.try_emplace(std::move(key), first).first->second;
+    // the eight characters: the key is the digit count, that stem, a zero
+    // byte and the extension.
+    NameSlot stem;
+    size_t length = 0;
+    stem.name.bytes[length++] = static_cast<char>('0' + digits);
+    length += basis.base().copy(stem.name.bytes.data() + length, dos_names::kMaxBase - 1 - digits);
+    ++length;  // the zero byte
+    basis.extension().copy(stem.name.bytes.data() + length, dos_names::kMaxExtension);
+    size_t hash = stem.hash();
+    NameSlot* slot = nextNumber_.find(hash, [&](const NameSlot& s) { return s.name == stem.name; });
+    if (!slot) {
+      stem.value = first;
+      slot = &nextNumber_.insert(stem);
+    }
+    unsigned& next = slot->value;
     for (; next < first * 10; ++next) {
-      std::string name = dos_names::aliasName(basis, next);
-      if (!hostByDos_.count(name)) {
+      FixedName alias = dos_names::aliasFixedName(basis, next);
+      if (holder(alias) == kNone) {
         ++next;
-        return name;
+        return alias;
       }
     }
   }
-  return std::string();  // ten million aliases of one stem: cannot happen in a directory
+  return std::nullopt;  // ten million aliases of one stem: cannot happen in a directory
 }
 
-void DosNameTable::bind(Node& node, const std::string& dosName) {
-  node.second.dosName = dosName;
-  hostByDos_[dosName] = &node.first;
+void DosNameTable::bind(Id id, const FixedName& dosName) {
+  Binding& named = binding(id);
+  named.fixedDosName = dosName;
+  named.dosName = dosName.view();
+  named.templateForm = dos_names::templateFormOf(named.dosName);
+  setHolder(dosName, id);
 }
 
-void DosNameTable::forget(const std::string& hostName) {
-  auto node = bindings_.find(hostName);
-  if (node == bindings_.end()) return;
-  auto byDos = hostByDos_.find(node->second.dosName);
-  if (byDos != hostByDos_.end() && byDos->second == &node->first) hostByDos_.erase(byDos);
-  bindings_.erase(node);
+void DosNameTable::forget(Id id) {
+  Binding& gone = binding(id);
+  if (!gone.dosName.empty() && holder(gone.fixedDosName) == id) dropHolder(gone.fixedDosName);
+  byHost_.erase(gone.hostHash, [id](const HostSlot& s) { return s.idPlusOne == id + 1; });
+  gone = Binding();
+  freeBindings_.push_back(id);
 }
 
 void DosNameTable::update(std::vector<std::string> hostNames) {
-  // The names listed now first, the new ones after them.
-  auto firstAdded = std::partition(hostNames.begin(), hostNames.end(), [this](const std::string& host) { return present(host); });
-  size_t stillHere = static_cast<size_t>(firstAdded - hostNames.begin());
+  // The names listed now first (each marked as seen by this reading), the new ones after them.
+  ++readings_;
+  size_t stillHere = 0;
+  auto firstAdded = std::partition(hostNames.begin(), hostNames.end(), [&](const std::string& host) {
+    if (listing_.empty()) return false;
+    Id id = findHost(host, hostHashOf(host));
+    if (id == kNone || !binding(id).present) return false;
+    if (binding(id).seen != readings_) ++stillHere;
+    binding(id).seen = readings_;
+    return true;
+  });
   std::vector<std::string> removed;
-  if (stillHere < listing_.size()) {
-    std::unordered_set<std::string_view> here(hostNames.begin(), firstAdded);
-    for (const Node* node : listing_)
-      if (!here.count(node->first)) removed.push_back(node->first);
-  }
+  if (stillHere < listing_.size())
+    for (const Binding* listed : listing_)
+      if (listed->seen != readings_) removed.push_back(listed->hostName);
   if (firstAdded == hostNames.end() && removed.empty()) return;  // read again without a change
   std::vector<std::string> added(std::make_move_iterator(firstAdded), std::make_move_iterator(hostNames.end()));
   // The outcome is that of naming the whole directory afresh with the
   // bindings it had: the names of gone entries are given up first, and the
   // plain names they free go to entries here only after the new ones have
   // been named.
-  std::vector<std::string> freed;
+  std::vector<FixedName> freed;
   release(removed, freed);
-  std::sort(added.begin(), added.end());
   name(std::move(added), freed);
   answerToPlainNames(freed);
 }
 
 void DosNameTable::add(std::vector<std::string> hostNames) {
-  std::sort(hostNames.begin(), hostNames.end());
-  std::vector<std::string> freed;
+  std::vector<FixedName> freed;
   name(std::move(hostNames), freed);
   answerToPlainNames(freed);
 }
 
 void DosNameTable::remove(const std::vector<std::string>& hostNames) {
-  std::vector<std::string> freed;
+  std::vector<FixedName> freed;
   release(hostNames, freed);
   answerToPlainNames(freed);
 }
 
-void DosNameTable::release(const std::vector<std::string>& removed, std::vector<std::string>& freed) {
+void DosNameTable::release(const std::vector<std::string>& removed, std::vector<FixedName>& freed) {
   for (const std::string& host : removed) {
-    auto node = bindings_.find(host);
-    if (node == bindings_.end() || !node->second.present) continue;
-    listing_.erase(&*node);
-    node->second.present = false;
-    std::optional<std::string> plain = dos_names::plainName(host);
+    Id id = findHost(host, hostHashOf(host));
+    if (id == kNone || !binding(id).present) continue;
+    Binding& gone = binding(id);
+    listing_.erase(&gone);
+    gone.present = false;
+    std::optional<FixedName> plain = dos_names::plainFixedName(host);
     if (plain) {
-      if (auto twins = aliasedTwins_.find(*plain); twins != aliasedTwins_.end()) {
+      if (auto twins = aliasedTwins_.find(std::string(plain->view())); twins != aliasedTwins_.end()) {
         twins->second.erase(host);
         if (twins->second.empty()) aliasedTwins_.erase(twins);
       }
-      auto answer = hostByDos_.find(*plain);
-      if (answer != hostByDos_.end() && answer->second == &node->first) {
+      if (holder(*plain) == id) {
         freed.push_back(*plain);
-        if (node->second.dosName == *plain) {
-          forget(host);  // a plain name is given up with its entry
+        if (gone.fixedDosName == *plain) {
+          forget(id);  // a plain name is given up with its entry
           continue;
         }
-        hostByDos_.erase(answer);
+        dropHolder(*plain);
       }
     }
     // The alias stays, unless an entry here carries it as its own name.
-    const std::string& alias = node->second.dosName;
-    if (aliasedTwins_.count(alias)) {
-      freed.push_back(alias);
-      forget(host);
+    if (aliasedTwins_.count(gone.dosName)) {
+      freed.push_back(gone.fixedDosName);
+      forget(id);
     }
   }
 }
 
-void DosNameTable::name(std::vector<std::string>&& added, std::vector<std::string>& unanswered) {
-  std::vector<std::optional<std::string>> plainNames;
-  plainNames.reserve(added.size());
-  for (const std::string& host : added) plainNames.push_back(dos_names::plainName(host));
+void DosNameTable::name(std::vector<std::string>&& added, std::vector<FixedName>& unanswered) {
+  // What each entry's name is made from, worked out in the order given, so
+  // each host name is read from memory once and in turn.
+  struct Basis {
+    uint32_t hostHash;
+    std::optional<FixedName> plain;
+    dos_names::AliasBasis alias;  // for one with no plain name
+  };
+  std::vector<Basis> bases(added.size());
+  for (size_t i = 0; i < added.size(); ++i) {
+    bases[i].hostHash = hostHashOf(added[i]);
+    bases[i].plain = dos_names::plainFixedName(added[i]);
+    if (!bases[i].plain) bases[i].alias = dos_names::aliasBasis(added[i]);
+  }
+  // Named in byte order of the host names: the name in capitals comes before
+  // its other spellings, so of names that differ only in case it keeps the
+  // plain name, and aliases are numbered in that order. The entries are put
+  // in that order in one pass, so the naming goes through memory in turn.
+  struct Incoming {
+    std::string hostName;
+    Basis basis;
+    Id id = kNone;  // none: listed twice
+  };
+  std::vector<Incoming> incoming;
+  incoming.reserve(added.size());
+  for (uint32_t i : byteOrder(added)) incoming.push_back({std::move(added[i]), bases[i]});
   // What a full naming would undo for these entries: the alias of a gone
   // entry that one of them carries as its own name gives way.
-  for (const std::optional<std::string>& plain : plainNames) {
-    if (!plain) continue;
-    auto holder = hostByDos_.find(*plain);
-    if (holder != hostByDos_.end() && !bindings_.find(*holder->second)->second.present) forget(*holder->second);
+  for (const Incoming& entry : incoming) {
+    if (!entry.basis.plain) continue;
+    Id holding = holder(*entry.basis.plain);
+    if (holding != kNone && !binding(holding).present) forget(holding);
   }
-  // In byte order the name in capitals comes before its other spellings, so
-  // of names that differ only in case it keeps the plain name.
-  bindings_.reserve(bindings_.size() + added.size());
-  hostByDos_.reserve(hostByDos_.size() + added.size());
-  std::vector<std::pair<Node*, size_t>> named;  // with its place in `added`
-  std::vector<Node*> needAlias;
-  named.reserve(added.size());
-  for (size_t i = 0; i < added.size(); ++i) {
-    auto [node, isNew] = bindings_.try_emplace(std::move(added[i]));
-    if (node->second.present) continue;  // listed twice
-    node->second.present = true;
-    const std::optional<std::string>& plain = plainNames[i];
+  byHost_.reserve(byHost_.size() + incoming.size());
+  holders_.reserve(holders_.size() + incoming.size());
+  std::vector<Incoming*> needAlias;
+  for (Incoming& entry : incoming) {
+    Id id = findHost(entry.hostName, entry.basis.hostHash);
+    bool isNew = id == kNone;
+    if (!isNew && binding(id).present) continue;  // listed twice
+    if (isNew) id = newBinding(std::move(entry.hostName), entry.basis.hostHash);
+    binding(id).present = true;
+    entry.id = id;
+    const std::optional<FixedName>& plain = entry.basis.plain;
     if (!isNew) {
       // A returning entry keeps its alias, and answers to its plain name if that is free.
       if (plain) unanswered.push_back(*plain);
-    } else if (plain && !hostByDos_.count(*plain)) {
-      bind(*node, *plain);
+    } else if (plain && holder(*plain) == kNone) {
+      bind(id, *plain);
     } else {
-      needAlias.push_back(&*node);
+      needAlias.push_back(&entry);
     }
-    named.emplace_back(&*node, i);
   }
-  for (Node* node : needAlias) {
-    std::string alias = newAlias(node->first);
-    if (!alias.empty()) bind(*node, alias);
+  for (Incoming* entry : needAlias) {
+    if (entry->basis.plain) entry->basis.alias = dos_names::aliasBasis(binding(entry->id).hostName);
+    if (std::optional<FixedName> alias = newAlias(entry->basis.alias)) bind(entry->id, *alias);
   }
-  // Sorted with the DOS name beside each entry (at most 12 characters, padded
-  // with zeros, which sort first), so the sort rarely leaves the vector.
+  // Sorted by the DOS name as two numbers beside each entry, so the sort
+  // rarely leaves the vector.
   struct Listed {
-    std::array<char, dos_names::kMaxName> dosName{};
-    const Node* node;
+    std::pair<uint64_t, uint32_t> dosName;
+    const Binding* binding;
     bool operator<(const Listed& other) const {
-      int order = std::memcmp(dosName.data(), other.dosName.data(), dosName.size());
-      return order != 0 ? order < 0 : node->first < other.node->first;
+      return dosName != other.dosName ? dosName < other.dosName : binding->hostName < other.binding->hostName;
     }
   };
   std::vector<Listed> listed;
-  listed.reserve(named.size());
-  for (auto [node, i] : named) {
-    if (node->second.dosName.empty()) {  // no alias left for it
-      bindings_.erase(bindings_.find(node->first));
+  listed.reserve(incoming.size());
+  for (const Incoming& entry : incoming) {
+    if (entry.id == kNone) continue;
+    const Binding& named = binding(entry.id);
+    if (named.dosName.empty()) {  // no alias left for it
+      forget(entry.id);
       continue;
     }
-    const std::optional<std::string>& plain = plainNames[i];
-    if (plain && *plain != node->second.dosName) aliasedTwins_[*plain].insert(node->first);
-    Listed entry{{}, node};
-    node->second.dosName.copy(entry.dosName.data(), entry.dosName.size());
-    listed.push_back(entry);
+    const std::optional<FixedName>& plain = entry.basis.plain;
+    if (plain && !(*plain == named.fixedDosName)) aliasedTwins_[std::string(plain->view())].insert(named.hostName);
+    listed.push_back({orderKey(named.fixedDosName), &named});
   }
-  // Many at once (a directory read for the first time) go in in order.
+  // Many at once (a directory read for the first time) go in in order, each
+  // beside the one before.
   std::sort(listed.begin(), listed.end());
   auto hint = listing_.end();
-  for (const Listed& entry : listed) hint = std::next(listing_.insert(hint, entry.node));
+  for (const Listed& entry : listed) hint = listing_.insert(hint, entry.binding);
 }
 
-void DosNameTable::answerToPlainNames(const std::vector<std::string>& plainNames) {
-  for (const std::string& plain : plainNames) {
-    if (hostByDos_.count(plain)) continue;
-    auto twins = aliasedTwins_.find(plain);
+void DosNameTable::answerToPlainNames(const std::vector<FixedName>& plainNames) {
+  for (const FixedName& plain : plainNames) {
+    if (holder(plain) != kNone) continue;
+    auto twins = aliasedTwins_.find(std::string(plain.view()));
     if (twins == aliasedTwins_.end()) continue;
-    hostByDos_[plain] = &bindings_.find(*twins->second.begin())->first;
+    const std::string& first = *twins->second.begin();
+    setHolder(plain, findHost(first, hostHashOf(first)));
   }
 }
 
 bool DosNameTable::present(const std::string& hostName) const {
-  auto it = bindings_.find(hostName);
-  return it != bindings_.end() && it->second.present;
+  Id id = findHost(hostName, hostHashOf(hostName));
+  return id != kNone && binding(id).present;
 }
 
 const std::string* DosNameTable::hostName(const std::string& dosName) const {
-  auto it = hostByDos_.find(dosName);
-  return it == hostByDos_.end() ? nullptr : it->second;
+  std::optional<FixedName> name = dos_names::fixedName(dosName);
+  if (!name || name->bytes[0] == 0) return nullptr;
+  Id id = holder(*name);
+  return id == kNone ? nullptr : &binding(id).hostName;
 }
 
 const std::string* DosNameTable::dosName(const std::string& hostName) const {
-  auto it = bindings_.find(hostName);
-  return it == bindings_.end() ? nullptr : &it->second.dosName;
+  Id id = findHost(hostName, hostHashOf(hostName));
+  return id == kNone ? nullptr : &binding(id).dosName;
 }
 
 }  // namespace pc

@@ -12,33 +12,43 @@
 // hundreds of thousands of entries costs no more per change than a small one.
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <memory_resource>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/open_hash_table.h"
 
 namespace pc {
 
 class DosNameTable {
  private:
   struct Binding {
-    std::string dosName;   // the host entry's own DOS name, plain or alias
+    std::string hostName;
+    std::string dosName;  // the host entry's own DOS name, plain or alias; empty: a free place
+    dos_names::FixedName fixedDosName;  // the same, for ordering and lookups
+    dos_names::TemplateForm templateForm{};
+    uint32_t hostHash = 0;
     bool present = false;  // false: gone, its alias kept for its return
+    uint64_t seen = 0;     // the full reading that last listed it
   };
-  using Bindings = std::pmr::unordered_map<std::string, Binding>;
-  using Node = Bindings::value_type;
-  struct ByDosName {
-    bool operator()(const Node* a, const Node* b) const {
-      return a->second.dosName != b->second.dosName ? a->second.dosName < b->second.dosName : a->first < b->first;
+  struct ByListingOrder {
+    bool operator()(const Binding* a, const Binding* b) const {
+      return a->fixedDosName == b->fixedDosName ? a->hostName < b->hostName : a->fixedDosName < b->fixedDosName;
     }
   };
-  using ListingSet = std::pmr::set<const Node*, ByDosName>;
+  using ListingSet = std::pmr::set<const Binding*, ByListingOrder>;
 
  public:
   struct Entry {
     const std::string& dosName;
     const std::string& hostName;
+    std::string_view templateForm;  // the DOS name in the eleven-character form of a pattern template
   };
 
   // The entries present, by DOS name (then host name).
@@ -53,7 +63,11 @@ class DosNameTable {
       using reference = Entry;
       iterator() = default;
       explicit iterator(ListingSet::const_iterator at) : at_(at) {}
-      Entry operator*() const { return Entry{(*at_)->second.dosName, (*at_)->first}; }
+      Entry operator*() const {
+        const Binding& binding = **at_;
+        return Entry{binding.dosName, binding.hostName,
+                     std::string_view(binding.templateForm.data(), binding.templateForm.size())};
+      }
       iterator& operator++() {
         ++at_;
         return *this;
@@ -83,8 +97,8 @@ class DosNameTable {
   DosNameTable(const DosNameTable&) = delete;  // the listing points into the bindings
   DosNameTable& operator=(const DosNameTable&) = delete;
 
-  // Takes the host names now in the directory (each once); afterwards
-  // `entries()` lists them, sorted by DOS name.
+  // Takes the host names now in the directory (each once; no host name
+  // holds a zero byte); afterwards `entries()` lists them, sorted by DOS name.
   void update(std::vector<std::string> hostNames);
   // Takes host names new to the directory (none of them listed now), as an
   // update with them added would, without going over the others.
@@ -103,31 +117,65 @@ class DosNameTable {
   const std::string* dosName(const std::string& hostName) const;
 
  private:
-  std::string newAlias(const std::string& hostName);
-  void bind(Node& node, const std::string& dosName);
+  using Id = uint32_t;  // a binding's place
+  static constexpr Id kNone = UINT32_MAX;
+
+  // A binding by its host name.
+  struct HostSlot {
+    uint32_t hostHash = 0;
+    Id idPlusOne = 0;
+    bool empty() const { return idPlusOne == 0; }
+    size_t hash() const { return hostHash; }
+  };
+  // A number by a fixed name (a DOS name, or an alias stem).
+  struct NameSlot {
+    dos_names::FixedName name;
+    uint32_t value = 0;
+    bool empty() const { return name.bytes[0] == 0; }
+    size_t hash() const;
+  };
+
+  Binding& binding(Id id) { return bindingChunks_[id / kChunkSize][id % kChunkSize]; }
+  const Binding& binding(Id id) const { return bindingChunks_[id / kChunkSize][id % kChunkSize]; }
+  Id newBinding(std::string&& hostName, uint32_t hostHash);
+  Id findHost(std::string_view hostName, uint32_t hostHash) const;
+  // The binding a DOS name leads to, or kNone.
+  Id holder(const dos_names::FixedName& dosName) const;
+  void setHolder(const dos_names::FixedName& dosName, Id id);
+  void dropHolder(const dos_names::FixedName& dosName);
+
+  std::optional<dos_names::FixedName> newAlias(const dos_names::AliasBasis& basis);
+  void bind(Id id, const dos_names::FixedName& dosName);
   // Gives up a host entry's own DOS name; the entry is forgotten.
-  void forget(const std::string& hostName);
+  void forget(Id id);
   // Takes names of `removed` (gone now) and adds the plain names it frees to `freed`.
-  void release(const std::vector<std::string>& removed, std::vector<std::string>& freed);
-  // Names the entries of `added` (sorted, none present; the names are moved
-  // into the table); adds to `unanswered` the plain names that may be left
-  // to answer for them.
-  void name(std::vector<std::string>&& added, std::vector<std::string>& unanswered);
+  void release(const std::vector<std::string>& removed, std::vector<dos_names::FixedName>& freed);
+  // Names the entries of `added` (none present; the names are moved into the
+  // table); adds to `unanswered` the plain names that may be left to answer
+  // for them.
+  void name(std::vector<std::string>&& added, std::vector<dos_names::FixedName>& unanswered);
   // A free plain name goes to the first present entry that has it in capitals
   // but is listed under an alias, so the name never means "absent".
-  void answerToPlainNames(const std::vector<std::string>& plainNames);
+  void answerToPlainNames(const std::vector<dos_names::FixedName>& plainNames);
 
-  // The nodes of the tables below come from a pool: a directory of many
-  // entries is named, and given back, without a call to the heap for each.
-  std::pmr::unsynchronized_pool_resource pool_;
-  Bindings bindings_{&pool_};  // by host name
-  std::pmr::unordered_map<std::string, const std::string*> hostByDos_{&pool_};  // to the host names in bindings_
+  // The bindings, in chunks that never move (the listing and the entries
+  // given out point into them); places of forgotten ones are used again.
+  static constexpr size_t kChunkSize = 256;
+  std::vector<std::unique_ptr<Binding[]>> bindingChunks_;
+  Id bindingsMade_ = 0;
+  std::vector<Id> freeBindings_;
+  OpenHashTable<HostSlot> byHost_;
+  OpenHashTable<NameSlot> holders_;  // DOS name -> binding (its own name, or a plain name it answers to)
   // Present entries listed under an alias whose plain name is another's (or
   // was when they came), by that plain name.
   std::unordered_map<std::string, std::set<std::string>> aliasedTwins_;
   // The next number to try for an alias stem ("REPORT~" with its extension
   // and digit count): numbers only grow, so giving n aliases costs O(n).
-  std::unordered_map<std::string, unsigned> nextNumber_;
+  OpenHashTable<NameSlot> nextNumber_;
+  uint64_t readings_ = 0;
+  // The listing's nodes come from a pool: a directory of many entries is
+  // listed, and given back, without a call to the heap for each.
+  std::pmr::unsynchronized_pool_resource pool_;
   ListingSet listing_{&pool_};
 };
 

@@ -1,6 +1,8 @@
 #include "platform/dosfs/dos_names.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/common/ascii_case.h"
 
@@ -24,19 +26,19 @@ bool allNameCharacters(std::string_view part) {
   return true;
 }
 
-// The alias form of one part of a host name: capitals, blanks and dots
-// dropped, each other character DOS does not allow (a UTF-8 sequence counted
-// once) as '_', at most `limit` characters.
-std::string aliasPart(std::string_view part, size_t limit) {
-  std::string out;
-  for (size_t i = 0; i < part.size() && out.size() < limit; ++i) {
+// The alias form of one part of a host name into `out`: capitals, blanks and
+// dots dropped, each other character DOS does not allow (a UTF-8 sequence
+// counted once) as '_', at most `limit` characters. Returns how many.
+uint8_t aliasPart(std::string_view part, char* out, size_t limit) {
+  size_t size = 0;
+  for (size_t i = 0; i < part.size() && size < limit; ++i) {
     auto c = static_cast<unsigned char>(part[i]);
     if (c == ' ' || c == '.') continue;
     if (c >= 0x80 && c <= 0xBF) continue;  // UTF-8 continuation byte: its lead byte stood for it
     char capitalised = asciiUpper(static_cast<char>(c));
-    out += isNameCharacter(static_cast<unsigned char>(capitalised)) ? capitalised : '_';
+    out[size++] = isNameCharacter(static_cast<unsigned char>(capitalised)) ? capitalised : '_';
   }
-  return out;
+  return static_cast<uint8_t>(size);
 }
 
 // One field of a pattern template: the characters up to a '*', which fills
@@ -59,6 +61,33 @@ bool templateField(std::string_view part, size_t width, std::string& out) {
   return true;
 }
 
+// An alias as text: NAME~N.EXT, with room for any number.
+struct AliasText {
+  std::array<char, kMaxName + 12> bytes{};
+  size_t size = 0;
+};
+
+AliasText aliasText(const AliasBasis& basis, unsigned number) {
+  char digits[12];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  size_t tail = count + 1;  // with the '~'
+  size_t keep = std::min<size_t>(basis.baseSize, tail >= kMaxBase ? 0 : kMaxBase - tail);
+  AliasText text;
+  auto put = [&text](char c) { text.bytes[text.size++] = c; };
+  for (size_t i = 0; i < keep; ++i) put(basis.baseBytes[i]);
+  put('~');
+  while (count > 0) put(digits[--count]);
+  if (basis.extensionSize != 0) {
+    put('.');
+    for (char c : basis.extension()) put(c);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool isNameCharacter(unsigned char c) { return kNameCharacters[c]; }
@@ -72,10 +101,25 @@ bool isValidName(std::string_view name) {
   return !extension.empty() && extension.size() <= kMaxExtension && allNameCharacters(extension);
 }
 
-std::optional<std::string> plainName(std::string_view hostName) {
-  std::string name = asciiUpper(hostName);
-  if (!isValidName(name)) return std::nullopt;
+std::optional<FixedName> fixedName(std::string_view text) {
+  if (text.size() > kMaxName || text.find('\0') != std::string_view::npos) return std::nullopt;
+  FixedName out;
+  text.copy(out.bytes.data(), text.size());
+  return out;
+}
+
+std::optional<FixedName> plainFixedName(std::string_view hostName) {
+  if (hostName.size() > kMaxName) return std::nullopt;
+  FixedName name;
+  for (size_t i = 0; i < hostName.size(); ++i) name.bytes[i] = asciiUpper(hostName[i]);
+  if (!isValidName(std::string_view(name.bytes.data(), hostName.size()))) return std::nullopt;
   return name;
+}
+
+std::optional<std::string> plainName(std::string_view hostName) {
+  std::optional<FixedName> name = plainFixedName(hostName);
+  if (!name) return std::nullopt;
+  return std::string(name->view());
 }
 
 AliasBasis aliasBasis(std::string_view hostName) {
@@ -83,17 +127,22 @@ AliasBasis aliasBasis(std::string_view hostName) {
   std::string_view name = start == std::string_view::npos ? std::string_view() : hostName.substr(start);
   size_t dot = name.rfind('.');
   AliasBasis basis;
-  basis.base = aliasPart(name.substr(0, dot), kMaxBase);
-  if (dot != std::string_view::npos) basis.extension = aliasPart(name.substr(dot + 1), kMaxExtension);
-  if (basis.base.empty()) basis.base = "_";
+  basis.baseSize = aliasPart(name.substr(0, dot), basis.baseBytes.data(), kMaxBase);
+  if (dot != std::string_view::npos)
+    basis.extensionSize = aliasPart(name.substr(dot + 1), basis.extensionBytes.data(), kMaxExtension);
+  if (basis.baseSize == 0) basis.baseBytes[basis.baseSize++] = '_';
   return basis;
 }
 
 std::string aliasName(const AliasBasis& basis, unsigned number) {
-  std::string tail = "~" + std::to_string(number);
-  size_t keep = tail.size() >= kMaxBase ? 0 : kMaxBase - tail.size();
-  std::string name = basis.base.substr(0, keep) + tail;
-  if (!basis.extension.empty()) name += "." + basis.extension;
+  AliasText text = aliasText(basis, number);
+  return std::string(text.bytes.data(), text.size);
+}
+
+FixedName aliasFixedName(const AliasBasis& basis, unsigned number) {
+  AliasText text = aliasText(basis, number);
+  FixedName name;
+  std::memcpy(name.bytes.data(), text.bytes.data(), std::min(text.size, kMaxName));
   return name;
 }
 
@@ -107,14 +156,22 @@ std::optional<std::string> patternTemplate(std::string_view pattern) {
   return out;
 }
 
-std::string templateForm(std::string_view name) {
-  if (name == "." || name == "..") return std::string(name) + std::string(11 - name.size(), ' ');
+TemplateForm templateFormOf(std::string_view name) {
+  TemplateForm form;
+  form.fill(' ');
+  if (name == "." || name == "..") {
+    name.copy(form.data(), name.size());
+    return form;
+  }
   size_t dot = name.find('.');
-  std::string out(name.substr(0, dot));
-  out.resize(kMaxBase, ' ');
-  std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
-  extension.resize(kMaxExtension, ' ');
-  return out + extension;
+  name.substr(0, dot).copy(form.data(), kMaxBase);
+  if (dot != std::string_view::npos) name.substr(dot + 1).copy(form.data() + kMaxBase, kMaxExtension);
+  return form;
+}
+
+std::string templateForm(std::string_view name) {
+  TemplateForm form = templateFormOf(name);
+  return std::string(form.data(), form.size());
 }
 
 bool matches(std::string_view patternTemplate, std::string_view name) {

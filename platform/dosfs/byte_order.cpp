@@ -1,0 +1,64 @@
+#include "platform/dosfs/byte_order.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+// Sixteen bytes of a text from the depth being sorted, as two big-endian
+// numbers padded with zeros, beside where the text lies.
+struct Item {
+  uint64_t high, low;
+  const char* text;
+  uint32_t size;
+  uint32_t position;
+};
+
+uint64_t bigEndian(const char* bytes, size_t count) {
+  uint64_t value = 0;
+  std::memcpy(&value, bytes, count);
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+  return value;
+}
+
+void load(Item& item, size_t depth) {
+  size_t left = depth < item.size ? item.size - depth : 0;
+  item.high = bigEndian(item.text + depth, std::min<size_t>(left, 8));
+  item.low = left > 8 ? bigEndian(item.text + depth + 8, std::min<size_t>(left - 8, 8)) : 0;
+}
+
+void sortFrom(Item* first, Item* last, size_t depth) {
+  std::sort(first, last, [](const Item& a, const Item& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
+  for (Item* run = first; run != last;) {
+    Item* end = run + 1;
+    while (end != last && end->high == run->high && end->low == run->low) ++end;
+    // A last byte of zero: the texts of the run all ended in these sixteen
+    // bytes (none holds a zero byte), so they are equal.
+    if (end - run > 1 && (run->low & 0xFF) != 0) {
+      for (Item* item = run; item != end; ++item) load(*item, depth + 16);
+      sortFrom(run, end, depth + 16);
+    }
+    run = end;
+  }
+}
+
+}  // namespace
+
+std::vector<uint32_t> byteOrder(const std::vector<std::string>& texts) {
+  std::vector<Item> items(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    items[i].text = texts[i].data();
+    items[i].size = static_cast<uint32_t>(texts[i].size());
+    items[i].position = static_cast<uint32_t>(i);
+    load(items[i], 0);
+  }
+  sortFrom(items.data(), items.data() + items.size(), 0);
+  std::vector<uint32_t> order(items.size());
+  for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].position;
+  return order;
+}
+
+}  // namespace pc

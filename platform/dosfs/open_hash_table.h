@@ -1,0 +1,97 @@
+#pragma once
+// A hash table of small slots kept in one array: linear probing, and erasure
+// by moving the slots after it back (no tombstones), so a table of hundreds of
+// thousands of entries costs one allocation and one free, and a lookup
+// usually one cache line.
+//
+// A Slot is trivially copyable, value-initialised when empty, and says
+// `bool empty() const` and `size_t hash() const` (the same hash its lookups
+// are given). Lookups take the hash and a predicate that tells the slot
+// sought.
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace pc {
+
+template <class Slot>
+class OpenHashTable {
+  static_assert(std::is_trivially_copyable_v<Slot>);
+
+ public:
+  size_t size() const { return count_; }
+
+  // Room for `count` slots in all without growing.
+  void reserve(size_t count) {
+    size_t wanted = kMinimumSlots;
+    while (wanted / 2 < count) wanted *= 2;  // at most half full
+    if (wanted > slots_.size()) rehash(wanted);
+  }
+
+  template <class Matches>
+  Slot* find(size_t hash, Matches matches) {
+    if (slots_.empty()) return nullptr;
+    for (size_t at = hash & mask();; at = (at + 1) & mask()) {
+      Slot& slot = slots_[at];
+      if (slot.empty()) return nullptr;
+      if (matches(slot)) return &slot;
+    }
+  }
+  template <class Matches>
+  const Slot* find(size_t hash, Matches matches) const {
+    return const_cast<OpenHashTable*>(this)->find(hash, matches);
+  }
+
+  // Adds a slot that none of the table matches; returns it where it lies
+  // (valid until the next insert or erase).
+  Slot& insert(const Slot& slot) {
+    reserve(count_ + 1);
+    ++count_;
+    return place(slot);
+  }
+
+  // Takes away the slot found; false when there is none.
+  template <class Matches>
+  bool erase(size_t hash, Matches matches) {
+    Slot* found = find(hash, matches);
+    if (!found) return false;
+    size_t hole = static_cast<size_t>(found - slots_.data());
+    // Each slot after the hole, up to the next empty one, moves into the hole
+    // when the hole lies on its way from its home slot.
+    for (size_t at = (hole + 1) & mask(); !slots_[at].empty(); at = (at + 1) & mask()) {
+      size_t home = slots_[at].hash() & mask();
+      if (((at - home) & mask()) >= ((at - hole) & mask())) {
+        slots_[hole] = slots_[at];
+        hole = at;
+      }
+    }
+    slots_[hole] = Slot();
+    --count_;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMinimumSlots = 16;
+
+  size_t mask() const { return slots_.size() - 1; }
+
+  Slot& place(const Slot& slot) {
+    size_t at = slot.hash() & mask();
+    while (!slots_[at].empty()) at = (at + 1) & mask();
+    slots_[at] = slot;
+    return slots_[at];
+  }
+
+  void rehash(size_t slotCount) {
+    std::vector<Slot> old(slotCount);
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (!slot.empty()) place(slot);
+  }
+
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+}  // namespace pc

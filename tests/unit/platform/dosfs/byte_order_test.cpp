@@ -1,0 +1,87 @@
+// The byte order of many texts, and the hash table of small slots the name
+// table keeps its lookups in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dosfs/byte_order.h"
+#include "platform/dosfs/open_hash_table.h"
+
+namespace {
+
+using namespace pc;
+
+std::vector<std::string> inByteOrder(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (uint32_t position : byteOrder(texts)) out.push_back(texts.at(position));
+  return out;
+}
+
+TEST(ByteOrder, IsTheOrderOfStringCompares) {
+  const std::string shared(40, 'p');  // longer than the bytes sorted at once
+  std::vector<std::vector<std::string>> cases = {
+      {},
+      {"only"},
+      {"b", "a", "ab", "a", "", "ba"},
+      // Beginnings shared up to and past each sixteen-byte step, texts that
+      // end exactly there, and texts that are another's beginning.
+      {shared + "b", shared + "a", shared, shared.substr(0, 16), shared.substr(0, 16) + "a", shared.substr(0, 15),
+       shared.substr(0, 32), shared.substr(0, 32) + "\x01", shared + "a", shared.substr(0, 17)},
+      // Bytes above 127 sort after the others, as in a string compare.
+      {"caf\xc3\xa9", "cafe", "caf\x7f", "caf\xff", "caf"},
+  };
+  std::mt19937 random(5);
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = shared.substr(0, random() % 41);
+    for (unsigned length = random() % 4; length > 0; --length) text += static_cast<char>("ab\x01\xfe"[random() % 4]);
+    many.push_back(text);
+  }
+  cases.push_back(many);
+  for (const std::vector<std::string>& texts : cases) {
+    std::vector<std::string> expected = texts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inByteOrder(texts), expected) << texts.size() << " texts";
+  }
+}
+
+struct NumberSlot {
+  uint32_t key = 0;  // 0: empty
+  uint32_t value = 0;
+  bool empty() const { return key == 0; }
+  size_t hash() const { return key % 7; }  // many collisions, long runs to move back into
+};
+
+TEST(OpenHashTable, FindsWhatWasInsertedWhileOthersAreErased) {
+  OpenHashTable<NumberSlot> table;
+  std::map<uint32_t, uint32_t> expected;
+  std::mt19937 random(9);
+  auto find = [&](uint32_t key) { return table.find(key % 7, [key](const NumberSlot& s) { return s.key == key; }); };
+  for (int step = 0; step < 20000; ++step) {
+    uint32_t key = 1 + random() % 300;
+    if (expected.count(key)) {
+      ASSERT_TRUE(table.erase(key % 7, [key](const NumberSlot& s) { return s.key == key; }));
+      expected.erase(key);
+    } else {
+      table.insert(NumberSlot{key, key * 3});
+      expected[key] = key * 3;
+    }
+    ASSERT_EQ(table.size(), expected.size());
+    if (step % 97 == 0) {
+      for (uint32_t probe = 1; probe <= 300; ++probe) {
+        const NumberSlot* slot = find(probe);
+        ASSERT_EQ(slot != nullptr, expected.count(probe) == 1) << "step " << step << ", key " << probe;
+        if (slot) {
+          ASSERT_EQ(slot->value, expected[probe]);
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(table.erase(0, [](const NumberSlot& s) { return s.key == 1000; }));
+}
+
+}  // namespace
