@@ -89,8 +89,11 @@ void StreamBackend::consoleLineEnd(ConsoleStream stream) {
     currentAttribute_ = 0x07;
   }
   pending_ += '\n';
+  // A line is written when it ends; an empty one goes with what follows it
+  // (one write for the blank line and the next).
+  bool emptyLine = atLineStart_;
   atLineStart_ = true;
-  writePending();
+  if (!emptyLine) writePending();
 }
 
 // Drawn over the line the cursor is on, cut to the terminal's width so that

@@ -21,7 +21,8 @@ std::string readAll(int fd) {
   return out;
 }
 
-// Prints a run's kind of lines: a partial progress line, then an error.
+// Prints a run's kind of lines: a partial progress line, then an error, and
+// blank lines (held back until what follows them) before an error and last.
 void printMixed(int outputFd, int errorFd) {
   testing_support::TempDir drive;
   pc::MachineConfig config;
@@ -30,10 +31,12 @@ void printMixed(int outputFd, int errorFd) {
   pc::Machine machine(std::move(config));
   pc::Console& console = machine.console();
   console.print("progress", true);
+  console.print("", true);
   console.print("failed", true, pc::ConsoleStream::Error);
   console.print("partial ", false);
   console.print("error", true, pc::ConsoleStream::Error);
   console.print("rest", true);
+  console.print("", true);
 }
 
 TEST(StreamOutput, ErrorsGoToTheirOwnStreamInTheOrderPrinted) {
@@ -43,14 +46,14 @@ TEST(StreamOutput, ErrorsGoToTheirOwnStreamInTheOrderPrinted) {
   printMixed(output[1], errors[1]);
   ::close(output[1]);
   ::close(errors[1]);
-  EXPECT_EQ(readAll(output[0]), "progress\npartial rest\n");
+  EXPECT_EQ(readAll(output[0]), "progress\n\npartial rest\n\n");
   EXPECT_EQ(readAll(errors[0]), "failed\nerror\n");
 
   int shared[2];  // both on one terminal
   ASSERT_EQ(::pipe(shared), 0);
   printMixed(shared[1], shared[1]);
   ::close(shared[1]);
-  EXPECT_EQ(readAll(shared[0]), "progress\nfailed\npartial error\nrest\n");
+  EXPECT_EQ(readAll(shared[0]), "progress\n\nfailed\npartial error\nrest\n\n");
 }
 
 }  // namespace
