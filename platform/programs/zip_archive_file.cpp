@@ -182,11 +182,12 @@ bool ArchiveFile::makeNamedTemporary() {
   SignalsHeld held;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = temporaryName(name_, attempt);
-    int fd = createTemporary(candidate);
+    struct stat made {};
+    int fd = createTemporary(candidate, made);
     bool missing = false;
     if (fd < 0 && errno == EEXIST) {
       if (!removeIfStale(candidate, missing)) continue;
-      fd = createTemporary(candidate);
+      fd = createTemporary(candidate, made);
       if (fd < 0 && errno == EEXIST) continue;
     }
     if (fd < 0) {
@@ -198,12 +199,15 @@ bool ArchiveFile::makeNamedTemporary() {
     cleanupRegistered_ = addTemporaryFile(directory_.get(), temporaryName_);
     if (existing_) {
       // The new archive keeps the old one's owner where allowed, its user
-      // attributes and its permissions, narrowed to the files' readers.
-      if (::fchown(fd, existingInfo_.st_uid, existingInfo_.st_gid) != 0) {
+      // attributes and its permissions, narrowed to the files' readers (each
+      // set only where the file was not made so).
+      if ((made.st_uid != existingInfo_.st_uid || made.st_gid != existingInfo_.st_gid) &&
+          ::fchown(fd, existingInfo_.st_uid, existingInfo_.st_gid) != 0) {
         // Not permitted for a file of another owner: the archive becomes ours.
       }
       copyUserAttributes();
-      ::fchmod(fd, existingInfo_.st_mode & 07777 & ~(066 & ~readerBits_));
+      mode_t mode = existingInfo_.st_mode & 07777 & ~(066 & ~readerBits_);
+      if ((made.st_mode & 07777) != mode) ::fchmod(fd, mode);
     }
     return true;
   }
@@ -211,25 +215,26 @@ bool ArchiveFile::makeNamedTemporary() {
   return false;
 }
 
-// Makes and locks the temporary file `candidate`; -1 with errno set when it
-// cannot, EEXIST when the name is taken (by a live run, or a stale file).
-int ArchiveFile::createTemporary(const std::string& candidate) {
+// Makes and locks the temporary file `candidate` (`made` its status); -1 with
+// errno set when it cannot, EEXIST when the name is taken (by a live run, or
+// a stale file).
+int ArchiveFile::createTemporary(const std::string& candidate, struct stat& made) {
   // A new archive takes the owner's read and write bits and those of the
   // group and others that its files allow, under the umask.
   int fd = ::openat(directory_.get(), candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     S_IRUSR | S_IWUSR | readerBits_);
   if (fd < 0) return -1;
-  UniqueFd made(fd);
+  UniqueFd file(fd);
   // The lock tells a later run that a live process holds the file. Another
   // run may have taken the file for stale before it was locked and removed it:
   // then the name no longer leads here and another name is tried.
-  struct stat mine {}, named {};
-  if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0) return -1;
-  if (::fstatat(directory_.get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(mine, named)) {
+  struct stat named {};
+  if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0) return -1;
+  if (::fstatat(directory_.get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(made, named)) {
     errno = EEXIST;
     return -1;
   }
-  return made.release();
+  return file.release();
 }
 
 // A temporary file of that name that no live process holds was left by a run
@@ -385,7 +390,6 @@ zip_int64_t ArchiveFile::commitWrite() {
     if (!replacing) ::unlinkat(directory_.get(), name_.c_str(), 0);
     return fail(ZIP_ER_CLOSE, error);
   }
-  if (replacing) ::fsync(directory_.get());
   return 0;
 }
 

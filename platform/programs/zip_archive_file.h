@@ -58,7 +58,7 @@ class ArchiveFile {
   bool writeAt(const char* data, uint64_t length, uint64_t offset);
   bool flushPending();
   bool makeNamedTemporary();
-  int createTemporary(const std::string& candidate);
+  int createTemporary(const std::string& candidate, struct stat& made);
   bool removeIfStale(const std::string& candidate, bool& missing);
   void removeStaleTemporary();
   void copyUserAttributes();

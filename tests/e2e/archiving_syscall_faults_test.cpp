@@ -7,6 +7,7 @@
 // place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -152,11 +153,14 @@ TEST_F(ArchivingSyscallFaultsTest, ANewArchiveTakesItsNameOnlyWhenComplete) {
     EXPECT_EQ(named.rfind("rename " + c.namedFrom, 0), 0u) << TempDir::read(log);
     EXPECT_EQ(named.substr(named.size() - 9), " DATA.ZIP") << TempDir::read(log);
     EXPECT_EQ(calls[calls.size() - 2].rfind("write ", 0), 0u) << "written before it is named\n" << TempDir::read(log);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("fsync ", 0) == 0; }),
+              0)
+        << "a new archive replaces nothing: nothing is flushed\n" << TempDir::read(log);
   }
 }
 
 // The calls of an update in their order: every write of the new archive, its
-// flush, then the rename over the old one.
+// flush, then the rename over the old one; nothing else is flushed.
 TEST_F(ArchivingSyscallFaultsTest, AReplacingArchiveIsFlushedBeforeItsRename) {
   TempDir logs;
   for (const std::string& content : {std::string("changed\n"), testing_support::randomBytes(3 << 20, 8)}) {
@@ -190,6 +194,9 @@ TEST_F(ArchivingSyscallFaultsTest, AReplacingArchiveIsFlushedBeforeItsRename) {
     ASSERT_LT(lastWrite, renamed) << TempDir::read(log);
     EXPECT_LT(flushed, renamed) << "flushed before the rename\n" << TempDir::read(log);
     EXPECT_GT(flushed, lastWrite) << "flushed after the last write\n" << TempDir::read(log);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("fsync ", 0) == 0; }),
+              1)
+        << "the new archive is the only thing flushed\n" << TempDir::read(log);
   }
 }
 
