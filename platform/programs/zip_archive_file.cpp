@@ -166,12 +166,17 @@ zip_int64_t ArchiveFile::read(void* data, zip_uint64_t length) {
   return static_cast<zip_int64_t>(done);
 }
 
+void ArchiveFile::expectAtMost(uint64_t bytes) { unnamed_ = !existing_ && bytes <= kWriteBuffer; }
+
 zip_int64_t ArchiveFile::beginWrite() {
   discardTemporary();
   commitProblem_.clear();
   writePosition_ = writtenSize_ = 0;
   buffering_ = true;
   pending_.clear();
+  // The named temporary file is there from the start, for as long as the
+  // archive is being written; a file without a name is made at the end.
+  if (!unnamed_ && !makeNamedTemporary()) return -1;
   return 0;
 }
 
@@ -359,7 +364,7 @@ zip_int64_t ArchiveFile::commitWrite() {
                                                   : finishedArchiveProblem(temporary_.get());
   if (problem) return failCommit(ZIP_ER_INCONS, 0, "the new archive failed its check (" + *problem + ")");
   bool named = true;
-  if (buffering_ && !replacing) {
+  if (buffering_ && unnamed_) {
     Linked linked = linkUnnamed();
     if (linked == Linked::Failed) return failCommit(zip_error_code_zip(&error_), zip_error_code_system(&error_));
     named = linked == Linked::Unavailable;

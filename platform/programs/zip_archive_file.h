@@ -37,6 +37,10 @@ class ArchiveFile {
   // file (a new archive takes at most its bits, an existing one is narrowed).
   void admitReadersOf(mode_t fileMode);
 
+  // The archive to be written holds at most `bytes`: a new one that fits the
+  // write buffer is made without a name.
+  void expectAtMost(uint64_t bytes);
+
   // What the last failed commit found wrong, when it was not a system error:
   // the finished archive failing its checks, or the archive changed meanwhile.
   const std::string& commitProblem() const { return commitProblem_; }
@@ -84,11 +88,10 @@ class ArchiveFile {
   uint64_t writePosition_ = 0;
   uint64_t writtenSize_ = 0;
   // A small archive is put together in memory and written in one piece (libzip
-  // writes it in many small parts and goes back to finish each header); its
-  // file is made only then. A larger one goes to a named temporary file made
-  // when the buffer is full.
+  // writes it in many small parts and goes back to finish each header).
   static constexpr uint64_t kWriteBuffer = 1 << 20;
   bool buffering_ = true;
+  bool unnamed_ = false;  // written to a file without a name (expectAtMost)
   std::vector<char> pending_;
   zip_error_t error_;
 };

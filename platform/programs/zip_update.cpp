@@ -373,6 +373,13 @@ Outcome ArchiveUpdate::commit() {
   if (!s.archive) return Outcome::failure(Problem::WriteFailed, "the archive is not open");
   if (!s.changed) return {};
   ignoreFileSizeSignal();
+  // An entry's data is at most its file's size (it is stored when deflate
+  // does not make it smaller); its headers hold its name twice and a few
+  // fields.
+  constexpr uint64_t kEntryHeaders = 256, kEndRecords = 128;
+  uint64_t atMost = kEndRecords;
+  for (const EntryReport& added : s.reports) atMost += added.size + 2 * added.name.size() + kEntryHeaders;
+  s.file->expectAtMost(atMost);
   auto report = s.reports.begin();
   for (EntrySource& data : s.sources) {
     if (s.progress)
