@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+
+#include "platform/programs/deflate_block_walk.h"
 
 namespace pc::zip {
 
@@ -37,50 +40,23 @@ size_t writeStored(char* out, const char* data, size_t size, bool last) {
   return static_cast<size_t>(at - out);
 }
 
-enum class Scan { Done, NoMemory, Invalid };
-
-// Walks a complete raw deflate stream block by block and makes it one that
-// continues: the final bit of its last block is cleared, and an empty stored
-// block brings it to a byte boundary. zlib's inflate tells where each block
-// starts and how many bits of the last byte are padding.
+// Makes a complete raw deflate stream one that continues: the final bit of
+// its last block is cleared, and an empty stored block brings it to a byte
+// boundary. False when `stream` holds no complete stream of its `length`.
 // `stream` has room for 5 bytes more than its `length`.
-Scan makeContinuable(char* stream, size_t& length) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return Scan::NoMemory;
-  unsigned char scratch[16384];
-  z.next_in = reinterpret_cast<unsigned char*>(stream);
-  z.avail_in = static_cast<uInt>(length);
-  uint64_t lastBlockStart = 0;  // in bits
-  int paddingBits = -1;
-  int result;
-  for (;;) {
-    z.next_out = scratch;
-    z.avail_out = sizeof scratch;
-    result = inflate(&z, Z_BLOCK);
-    if (result != Z_OK) break;
-    // Stopped at a block boundary: before the next block's header, or after
-    // the last block, where the bits left in the byte are padding.
-    if (z.data_type & 128) {
-      if (z.data_type & 64)
-        paddingBits = z.data_type & 7;
-      else
-        lastBlockStart = static_cast<uint64_t>(z.next_in - reinterpret_cast<unsigned char*>(stream)) * 8 -
-                         static_cast<unsigned>(z.data_type & 7);
-    }
-  }
-  bool complete = result == Z_STREAM_END && z.avail_in == 0 && paddingBits >= 0;
-  inflateEnd(&z);
-  if (!complete) return result == Z_MEM_ERROR ? Scan::NoMemory : Scan::Invalid;
-
+bool makeContinuable(char* stream, size_t& length) {
+  std::optional<StreamShape> shape = walkDeflateStream(reinterpret_cast<const unsigned char*>(stream), length);
+  if (!shape) return false;
+  const uint64_t lastBlockStart = shape->lastBlockBit;
   stream[lastBlockStart / 8] = static_cast<char>(stream[lastBlockStart / 8] & ~(1u << (lastBlockStart % 8)));
   // The stored block's three header bits (all zero) go into the padding when
   // it has room for them, else into one more byte; either way the rest of
   // that byte is padding, and LEN 0 and NLEN FFFF follow.
-  if (paddingBits < 3) stream[length++] = 0;
+  if (shape->paddingBits < 3) stream[length++] = 0;
   const char emptyStored[4] = {0, 0, static_cast<char>(0xFF), static_cast<char>(0xFF)};
   std::memcpy(stream + length, emptyStored, sizeof emptyStored);
   length += sizeof emptyStored;
-  return Scan::Done;
+  return true;
 }
 
 }  // namespace
@@ -178,11 +154,7 @@ bool deflateChunk(libdeflate_compressor* compressor, const char* data, size_t si
   char* buffer = out.bytes.data();
   size_t n = room == 0 ? 0 : libdeflate_deflate_compress(compressor, data, size, buffer, room);
   out.stored = n == 0;
-  if (!out.stored && !last) {
-    Scan scan = makeContinuable(buffer, n);
-    if (scan == Scan::NoMemory) return false;
-    out.stored = scan != Scan::Done;
-  }
+  if (!out.stored && !last) out.stored = !makeContinuable(buffer, n);
   if (out.stored) n = writeStored(buffer, data, size, last);
   out.bytes.setSize(n);
   out.bytes.shrinkToSize();

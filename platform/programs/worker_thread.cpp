@@ -7,7 +7,7 @@
 namespace pc::zip {
 
 namespace {
-// Enough for libdeflate, zlib's inflate and the scan's scratch buffer.
+// Enough for libdeflate and the block walk's code tables.
 constexpr size_t kWorkerStack = 512 << 10;
 }  // namespace
 

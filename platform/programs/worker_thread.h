@@ -8,7 +8,8 @@
 namespace pc::zip {
 
 // Runs `body(argument)` on a new thread with a stack big enough for
-// libdeflate and zlib's inflate; false when the thread could not start.
+// libdeflate and the walk over a deflated chunk's blocks; false when the
+// thread could not start.
 bool startWorkerThread(pthread_t& thread, void* (*body)(void*), void* argument);
 
 }  // namespace pc::zip
