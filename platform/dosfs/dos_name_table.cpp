@@ -127,30 +127,33 @@ void DosNameTable::forget(Id id) {
 }
 
 void DosNameTable::update(std::vector<std::string> hostNames) {
-  // The names listed now first (each marked as seen by this reading), the new ones after them.
-  ++readings_;
+  // The new names first, then the names listed now, each marked as seen by this reading.
+  if (++readings_ == 0) {  // the marks start again
+    for (Id id = 0; id < bindingsMade_; ++id) binding(id).seen = 0;
+    readings_ = 1;
+  }
   size_t stillHere = 0;
-  auto firstAdded = std::partition(hostNames.begin(), hostNames.end(), [&](const std::string& host) {
-    if (listing_.empty()) return false;
+  auto firstListed = std::partition(hostNames.begin(), hostNames.end(), [&](const std::string& host) {
+    if (listing_.empty()) return true;
     Id id = findHost(host, hostHashOf(host));
-    if (id == kNone || !binding(id).present) return false;
+    if (id == kNone || !binding(id).present) return true;
     if (binding(id).seen != readings_) ++stillHere;
     binding(id).seen = readings_;
-    return true;
+    return false;
   });
   std::vector<std::string> removed;
   if (stillHere < listing_.size())
     for (const Binding* listed : listing_)
       if (listed->seen != readings_) removed.push_back(listed->hostName);
-  if (firstAdded == hostNames.end() && removed.empty()) return;  // read again without a change
-  std::vector<std::string> added(std::make_move_iterator(firstAdded), std::make_move_iterator(hostNames.end()));
+  if (firstListed == hostNames.begin() && removed.empty()) return;  // read again without a change
+  hostNames.erase(firstListed, hostNames.end());
   // The outcome is that of naming the whole directory afresh with the
   // bindings it had: the names of gone entries are given up first, and the
   // plain names they free go to entries here only after the new ones have
   // been named.
   std::vector<FixedName> freed;
   release(removed, freed);
-  name(std::move(added), freed);
+  name(std::move(hostNames), freed);
   answerToPlainNames(freed);
 }
 

@@ -34,8 +34,8 @@ class DosNameTable {
     dos_names::FixedName fixedDosName;  // the same, for ordering and lookups
     dos_names::TemplateForm templateForm{};
     uint32_t hostHash = 0;
+    uint32_t seen = 0;     // the full reading that last listed it
     bool present = false;  // false: gone, its alias kept for its return
-    uint64_t seen = 0;     // the full reading that last listed it
   };
   struct ByListingOrder {
     bool operator()(const Binding* a, const Binding* b) const {
@@ -172,7 +172,7 @@ class DosNameTable {
   // The next number to try for an alias stem ("REPORT~" with its extension
   // and digit count): numbers only grow, so giving n aliases costs O(n).
   OpenHashTable<NameSlot> nextNumber_;
-  uint64_t readings_ = 0;
+  uint32_t readings_ = 0;
   // The listing's nodes come from a pool: a directory of many entries is
   // listed, and given back, without a call to the heap for each.
   std::pmr::unsynchronized_pool_resource pool_;
