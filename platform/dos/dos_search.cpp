@@ -142,9 +142,9 @@ bool DosSearches::advance(Machine& machine, Search& search, uint32_t& position, 
         found.stamp = dosTimestamp(status.st_mtim.tv_sec);
         return true;
       case Candidate::Kind::HostEntry: {
-        std::optional<HostEntry> entry = openHostEntry(search.directory.get(), candidate.hostName);
+        std::optional<HostEntryView> entry = viewHostEntry(search.directory.get(), candidate.hostName);
         if (!entry) continue;  // gone since the search started
-        found.attributes = dosAttributesOf(*entry);
+        found.attributes = entry->attributes;
         if (!admitted(found.attributes, search.attributes)) continue;
         found.stamp = dosTimestamp(entry->status.st_mtim.tv_sec);
         found.size = dosSize(entry->status);

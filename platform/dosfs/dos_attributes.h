@@ -39,6 +39,19 @@ std::optional<HostEntry> openHostEntry(int directoryFd, const std::string& hostN
 // The attribute byte DOS sees.
 uint8_t dosAttributesOf(const HostEntry& entry);
 
+// What a directory search reports of an entry: its status and attribute byte.
+struct HostEntryView {
+  struct stat status {};
+  uint8_t attributes = 0;
+};
+
+// Looks at an entry of an open host directory that DOS can see (a regular
+// file or a directory, not a link) by name, without opening it: two calls
+// to the host where the kernel reads extended attributes by directory and
+// name (Linux 6.13 and later), else as openHostEntry and dosAttributesOf do.
+// Nothing when there is no such entry.
+std::optional<HostEntryView> viewHostEntry(int directoryFd, const std::string& hostName);
+
 // Gives the entry exactly the attributes of `attributes` (read-only, hidden,
 // system, archive; the directory bit as the host has it). 0, or 5 (access
 // denied) when the host refuses, or keeps no extended attributes and the
