@@ -2,15 +2,18 @@
 // entries, the naming of a directory read for the first time, and a scan of
 // 255 entries into a file table. Every entry's name needs an alias of the
 // same stem (the worst case for alias numbering); the time per entry should
-// stay flat as the directory grows.
+// stay flat as the directory grows. Also the naming of 200,000 names made
+// from the paths under /usr.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,44 @@ void BM_NameDirectoryFirstTime(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_NameDirectoryFirstTime)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Names of a directory nobody here wrote: the paths under /usr, each
+// flattened into one name (as bench/large_directory.sh makes them, again
+// with a number in front when /usr holds too few), long and sharing long
+// beginnings, with blanks, dots and case twins.
+std::vector<std::string> usrPathNames(size_t count) {
+  std::vector<std::string> out;
+  for (int round = 1; out.size() < count; ++round) {
+    size_t before = out.size();
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             "/usr", std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator() && out.size() < count; it.increment(error)) {
+      std::string flat = it->path().string().substr(1);
+      std::replace(flat.begin(), flat.end(), '/', '_');
+      if (round > 1) flat = std::to_string(round) + " " + flat;
+      out.push_back(flat.substr(0, 240));
+    }
+    if (out.size() == before) break;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  std::shuffle(out.begin(), out.end(), std::mt19937(1));  // a directory lists them in no order of theirs
+  return out;
+}
+
+// The first reading of a directory of 200,000 such names, and giving the
+// table back.
+void BM_NameUsrPathsFirstTime(benchmark::State& state) {
+  static const std::vector<std::string> hosts = usrPathNames(200000);
+  for (auto _ : state) {
+    auto table = std::make_unique<pc::DosNameTable>();
+    table->update(hosts);
+    benchmark::DoNotOptimize(table->entries().size());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(hosts.size()));
+}
+BENCHMARK(BM_NameUsrPathsFirstTime)->Unit(benchmark::kMillisecond);
 
 void BM_ScanDirectory255(benchmark::State& state) {
   HostDirectory directory(255);

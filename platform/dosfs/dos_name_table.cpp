@@ -81,8 +81,13 @@ void DosNameTable::dropHolder(const FixedName& dosName) {
 }
 
 std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& basis) {
+  // Numbers of fewer digits than the last alias of this basis took are all
+  // taken: they only grow.
+  size_t digits = 1;
   unsigned first = 1;
-  for (size_t digits = 1; digits < dos_names::kMaxBase; ++digits, first *= 10) {
+  if (basis.base() == lastAliasBasis_.base() && basis.extension() == lastAliasBasis_.extension())
+    for (; digits < lastAliasDigits_; ++digits) first *= 10;
+  for (; digits < dos_names::kMaxBase; ++digits, first *= 10) {
     // The numbers of this many digits share the stem cut to what is left of
     // the eight characters: the key is the digit count, that stem, a zero
     // byte and the extension.
@@ -103,6 +108,8 @@ std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& bas
       FixedName alias = dos_names::aliasFixedName(basis, next);
       if (holder(alias) == kNone) {
         ++next;
+        lastAliasBasis_ = basis;
+        lastAliasDigits_ = digits;
         return alias;
       }
     }
@@ -115,7 +122,7 @@ void DosNameTable::bind(Id id, const FixedName& dosName) {
   named.fixedDosName = dosName;
   named.dosName = dosName.view();
   named.templateForm = dos_names::templateFormOf(named.dosName);
-  setHolder(dosName, id);
+  holders_.insert(NameSlot{dosName, id});
 }
 
 void DosNameTable::forget(Id id) {

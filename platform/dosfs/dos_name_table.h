@@ -145,6 +145,7 @@ class DosNameTable {
   void dropHolder(const dos_names::FixedName& dosName);
 
   std::optional<dos_names::FixedName> newAlias(const dos_names::AliasBasis& basis);
+  // Gives a host entry a DOS name that leads nowhere yet.
   void bind(Id id, const dos_names::FixedName& dosName);
   // Gives up a host entry's own DOS name; the entry is forgotten.
   void forget(Id id);
@@ -172,6 +173,10 @@ class DosNameTable {
   // The next number to try for an alias stem ("REPORT~" with its extension
   // and digit count): numbers only grow, so giving n aliases costs O(n).
   OpenHashTable<NameSlot> nextNumber_;
+  // The basis of the last alias given and its digit count: names read in
+  // byte order often share one.
+  dos_names::AliasBasis lastAliasBasis_;
+  size_t lastAliasDigits_ = 1;
   uint32_t readings_ = 0;
   // The listing's nodes come from a pool: a directory of many entries is
   // listed, and given back, without a call to the heap for each.
