@@ -81,7 +81,7 @@ smaller() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
 best_of() {  # runs set command...
   local runs=$1 set=$2 best=; shift 2
   for ((i = 0; i < runs; ++i)); do
-    rm -rf "$work/run"; cp -r "$work/$set" "$work/run"
+    rm -rf "$work/run"; cp -r "$work/$set" "$work/run"; sync
     local start; start=$(date +%s%N)
     (cd "$work/run" && "$@")
     best=$(smaller "$(seconds_since "$start")" "$best")
