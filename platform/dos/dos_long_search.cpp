@@ -77,7 +77,8 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
       for (const char* link : {".", ".."})
         if (wanted(link)) search.candidates.push_back({link, link, true});
     for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).entries())
-      if (wanted(entry.dosName)) search.candidates.push_back({entry.dosName, entry.hostName, false});
+      if (dos_names::matches(*pattern, entry.templateForm))
+        search.candidates.push_back({entry.dosName, entry.hostName, false});
   }
   Found found;
   if (!writeNext(machine, search, record, found.conversion)) return {DosError::NoMoreFiles};

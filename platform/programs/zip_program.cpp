@@ -149,7 +149,7 @@ std::vector<FileToAdd> expandPattern(DosFileSystem& files, const std::string& pa
   std::string directoryPath = directoryOf(path.text());
   for (const DosNameTable::Entry& entry : files.readDirectory(directory.get()).entries()) {
     if (entry.hostName.empty() || entry.hostName[0] == '.') continue;
-    if (!dos_names::matches(*wanted, dos_names::templateForm(entry.dosName))) continue;
+    if (!dos_names::matches(*wanted, entry.templateForm)) continue;
     struct stat status {};
     if (::fstatat(directory.get(), entry.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
       continue;
