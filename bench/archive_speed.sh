@@ -15,6 +15,7 @@
 # the files; peak memory is lx_orb's maximum resident set size (/usr/bin/time -v).
 #   bench/archive_speed.sh [build directory] [small|large|huge|all]   (default: build all)
 set -euo pipefail
+export LC_NUMERIC=C  # EPOCHREALTIME and awk with a decimal point
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 sets=${2:-all}
@@ -73,18 +74,23 @@ make_huge() {  # directory
   [ "$(stat -c %s "$1/F001.DAT")" -eq $((1 << 30)) ] || { echo "archive_speed: /usr/lib holds less than 1 GiB" >&2; exit 1; }
 }
 
-seconds_since() { echo "$(( $(date +%s%N) - $1 ))" | awk '{ printf "%.3f", $1 / 1e9 }'; }
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 smaller() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
 
 # Runs `command` in a fresh copy of the set, the given number of times; prints
 # the best time and leaves the last run's files in $work/run.
+# The clock is read by the shell itself and the command runs in it, so that
+# no process but the command's own is timed.
 best_of() {  # runs set command...
   local runs=$1 set=$2 best=; shift 2
   for ((i = 0; i < runs; ++i)); do
     rm -rf "$work/run"; cp -r "$work/$set" "$work/run"; sync
-    local start; start=$(date +%s%N)
-    (cd "$work/run" && "$@")
-    best=$(smaller "$(seconds_since "$start")" "$best")
+    cd "$work/run"
+    local start=$EPOCHREALTIME
+    "$@"
+    local end=$EPOCHREALTIME
+    cd "$root"
+    best=$(smaller "$(seconds_between "$start" "$end")" "$best")
   done
   echo "$best"
 }

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
   config.commandTail = tail;
   config.backend = std::make_unique<pc::StreamBackend>();
+  config.deflateAhead = true;
   try {
     pc::Machine machine(std::move(config));
     return runDriver();

@@ -26,6 +26,9 @@ struct MachineConfig {
   std::map<std::string, std::string> environment;  // the host environment (drive mappings, COMSPEC, printers)
   std::string commandTail;                     // as DOS passes it, at most kMaxCommandTail characters
   std::unique_ptr<Backend> backend;            // headless when empty
+  // Small files that directory searches report are deflated ahead of PKZIP
+  // from the start, not only once PKZIP has run (for a program that archives).
+  bool deflateAhead = false;
 };
 
 constexpr size_t kMaxCommandTail = 126;
@@ -57,6 +60,7 @@ class Machine {
   DosKernel& dos() { return dos_; }
   ProgramTable& programs() { return programs_; }
   std::optional<std::string> environment(const std::string& name) const;
+  bool deflatesAhead() const { return config_.deflateAhead; }
 
   // Raises a software interrupt; DOS calls count as activity (see pollKey).
   void interrupt(uint8_t number, Registers& regs);

@@ -10,8 +10,10 @@ namespace pc {
 
 void installBuiltInPrograms(Machine& machine) {
   machine.programs().add("COMMAND.COM", runCommandProcessor);
-  // The small files that searches report are deflated ahead of PKZIP, once it has run.
+  // The small files that searches report are deflated ahead of PKZIP, once it
+  // has run or, for a program that archives, from the start.
   auto readAhead = std::make_shared<zip::DeflateReadAhead>(zip::deflateThreads());
+  if (machine.deflatesAhead()) readAhead->start();
   machine.dos().fileFound = [readAhead](const SharedFd& directory, const std::string& hostName,
                                         const struct stat& status) { readAhead->expect(directory, hostName, status); };
   machine.programs().add("PKZIP.EXE", [readAhead](Machine& running, const std::string& tail) {
