@@ -11,8 +11,9 @@
 #          Java module (compressed data), the first 8 of a fixed list that
 #          exist, else the first large files of /usr/lib and /usr/bin;
 #   huge   1 GiB: the first 1 GiB of a tar of /usr/lib.
-# Each is timed best of five (large: three, huge: once), on fresh copies of
-# the files; peak memory is lx_orb's maximum resident set size (/usr/bin/time -v).
+# Each is timed best of five rounds (large: three, huge: one), the four taking
+# turns in each round, on fresh copies of the files; peak memory is lx_orb's
+# maximum resident set size (/usr/bin/time -v).
 #   bench/archive_speed.sh [build directory] [small|large|huge|all]   (default: build all)
 set -euo pipefail
 export LC_NUMERIC=C  # EPOCHREALTIME and awk with a decimal point
@@ -77,22 +78,18 @@ make_huge() {  # directory
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 smaller() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
 
-# Runs `command` in a fresh copy of the set, the given number of times; prints
-# the best time and leaves the last run's files in $work/run.
-# The clock is read by the shell itself and the command runs in it, so that
-# no process but the command's own is timed.
-best_of() {  # runs set command...
-  local runs=$1 set=$2 best=; shift 2
-  for ((i = 0; i < runs; ++i)); do
-    rm -rf "$work/run"; cp -r "$work/$set" "$work/run"; sync
-    cd "$work/run"
-    local start=$EPOCHREALTIME
-    "$@"
-    local end=$EPOCHREALTIME
-    cd "$root"
-    best=$(smaller "$(seconds_between "$start" "$end")" "$best")
-  done
-  echo "$best"
+# Runs `command` once in a fresh copy of the set and prints its seconds; the
+# run's files stay in $work/run. The clock is read by the shell itself, so
+# that no process but the command's own is timed.
+timed() {  # set command...
+  local set=$1; shift
+  rm -rf "$work/run"; cp -r "$work/$set" "$work/run"; sync
+  cd "$work/run"
+  local start=$EPOCHREALTIME
+  "$@"
+  local end=$EPOCHREALTIME
+  cd "$root"
+  seconds_between "$start" "$end"
 }
 
 lxorb_run() { "$lxorb" '*.DAT' >/dev/null </dev/null; }
@@ -108,12 +105,15 @@ printf '%-22s %9s %9s %9s %9s %11s %11s %13s %13s %8s %9s\n' set lx_orb "1 threa
   "loop/lx_orb" "lx_orb/floor" "lx_orb bytes" "zip bytes" size "peak MiB"
 report() {  # set label runs
   local set=$1 label=$2 runs=$3
-  local lx one zipped fl lxorb_bytes zip_bytes peak
-  lx=$(best_of "$runs" "$set" lxorb_run); lxorb_bytes=$(cat "$work"/run/*.ZIP | wc -c)
-  one=$(best_of "$runs" "$set" lxorb_one_thread)
-  zipped=$(best_of "$runs" "$set" zip_loop); zip_bytes=$(cat "$work"/run/*.zip | wc -c)
-  fl=
-  for ((i = 0; i < runs; ++i)); do fl=$(smaller "$("$floor" "$work/$set"/*.DAT | awk '{ print $1 }')" "$fl"); done
+  local lx= one= zipped= fl= lxorb_bytes zip_bytes peak
+  # Side by side: each round runs every contender once, and each keeps its
+  # best, so that a slower or faster moment of the machine falls on all.
+  for ((round = 0; round < runs; ++round)); do
+    lx=$(smaller "$(timed "$set" lxorb_run)" "$lx"); lxorb_bytes=$(cat "$work"/run/*.ZIP | wc -c)
+    one=$(smaller "$(timed "$set" lxorb_one_thread)" "$one")
+    zipped=$(smaller "$(timed "$set" zip_loop)" "$zipped"); zip_bytes=$(cat "$work"/run/*.zip | wc -c)
+    fl=$(smaller "$("$floor" "$work/$set"/*.DAT | awk '{ print $1 }')" "$fl")
+  done
   peak=$(peak_memory "$set")
   printf '%-22s %8ss %8ss %8ss %8ss %10sx %11sx %13s %13s %8s %9s\n' "$label" "$lx" "$one" "$zipped" "$fl" \
     "$(awk -v z="$zipped" -v l="$lx" 'BEGIN { printf "%.2f", z / l }')" \
