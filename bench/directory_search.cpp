@@ -82,9 +82,10 @@ void BM_NameDirectoryFirstTime(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   std::vector<std::string> hosts;
   for (int i = 0; i < count; ++i) hosts.push_back(hostName(i));
+  const std::vector<std::string_view> names(hosts.begin(), hosts.end());
   for (auto _ : state) {
     pc::DosNameTable table;
-    table.update(hosts);
+    table.update(names);
     benchmark::DoNotOptimize(table.entries().size());
   }
   state.SetItemsProcessed(state.iterations() * count);
@@ -120,9 +121,10 @@ std::vector<std::string> usrPathNames(size_t count) {
 // table back.
 void BM_NameUsrPathsFirstTime(benchmark::State& state) {
   static const std::vector<std::string> hosts = usrPathNames(200000);
+  const std::vector<std::string_view> names(hosts.begin(), hosts.end());
   for (auto _ : state) {
     auto table = std::make_unique<pc::DosNameTable>();
-    table->update(hosts);
+    table->update(names);
     benchmark::DoNotOptimize(table->entries().size());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(hosts.size()));

@@ -33,21 +33,23 @@ std::vector<std::string> hostNames(std::string_view text) {
   return {names.begin(), names.end()};
 }
 
+std::vector<std::string_view> views(const std::vector<std::string>& names) { return {names.begin(), names.end()}; }
+
 void checkTable(const pc::DosNameTable& table, const std::vector<std::string>& hosts) {
   FUZZ_CHECK(table.entries().size() == hosts.size());
   std::set<std::string> dosNames;
   for (const auto& entry : table.entries()) {
     FUZZ_CHECK(pc::dos_names::isValidName(entry.dosName));
-    FUZZ_CHECK(dosNames.insert(entry.dosName).second);
-    const std::string* host = table.hostName(entry.dosName);
+    FUZZ_CHECK(dosNames.emplace(entry.dosName).second);
+    std::optional<std::string_view> host = table.hostName(entry.dosName);
     FUZZ_CHECK(host && *host == entry.hostName);
-    const std::string* dos = table.dosName(entry.hostName);
+    std::optional<std::string_view> dos = table.dosName(entry.hostName);
     FUZZ_CHECK(dos && *dos == entry.dosName);
     // The name in capitals of a host name that is a valid DOS name never
     // means "absent": it leads to an entry that is there (this one or one
     // that took it first).
     if (auto plain = pc::dos_names::plainName(entry.hostName)) {
-      const std::string* holder = table.hostName(*plain);
+      std::optional<std::string_view> holder = table.hostName(*plain);
       FUZZ_CHECK(holder && std::binary_search(hosts.begin(), hosts.end(), *holder));
     }
   }
@@ -63,12 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> second = split == std::string_view::npos ? first : hostNames(input.substr(split + 1));
 
   pc::DosNameTable table;
-  table.update(first);
+  table.update(views(first));
   checkTable(table, first);
 
   // The host's listing order does not change the names.
   pc::DosNameTable reversed;
-  reversed.update(std::vector<std::string>(first.rbegin(), first.rend()));
+  reversed.update(std::vector<std::string_view>(first.rbegin(), first.rend()));
   FUZZ_CHECK(reversed.entries().size() == table.entries().size());
   for (auto a = table.entries().begin(), b = reversed.entries().begin(); a != table.entries().end(); ++a, ++b) {
     FUZZ_CHECK((*b).dosName == (*a).dosName);
@@ -77,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::pair<std::string, std::string>> before;
   for (const auto& entry : table.entries()) before.emplace_back(entry.hostName, entry.dosName);
-  table.update(second);
+  table.update(views(second));
   checkTable(table, second);
   for (const auto& [host, dos] : before) {
     if (!std::binary_search(second.begin(), second.end(), host)) continue;
     // Still here: the same DOS name as before.
-    const std::string* now = table.dosName(host);
+    std::optional<std::string_view> now = table.dosName(host);
     FUZZ_CHECK(now && *now == dos);
   }
   return 0;

@@ -31,7 +31,7 @@ struct World {
       drive.write(name, "x");
     machine = drive.startMachine();
     for (const auto& entry : machine->dos().fileSystem.readDirectory(machine->dos().drives.find('C')->rootFd.get()).entries())
-      names.insert(entry.dosName);
+      names.emplace(entry.dosName);
     FUZZ_CHECK(names.size() == 20);
   }
 };

@@ -78,7 +78,7 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
         if (wanted(link)) search.candidates.push_back({link, link, true});
     for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).entries())
       if (dos_names::matches(*pattern, entry.templateForm))
-        search.candidates.push_back({entry.dosName, entry.hostName, false});
+        search.candidates.push_back({std::string(entry.dosName), std::string(entry.hostName), false});
   }
   Found found;
   if (!writeNext(machine, search, record, found.conversion)) return {DosError::NoMoreFiles};

@@ -77,7 +77,8 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
       }
       for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).entries())
         if (wanted(entry.templateForm))
-          search.candidates.push_back({Candidate::Kind::HostEntry, entry.dosName, entry.hostName});
+          search.candidates.push_back(
+              {Candidate::Kind::HostEntry, std::string(entry.dosName), std::string(entry.hostName)});
       DosFileSystem::reportUnreadable(path, path.components.size() - 1, fs.lastReadError());
     }
   }

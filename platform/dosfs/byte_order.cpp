@@ -47,7 +47,7 @@ void sortFrom(Item* first, Item* last, size_t depth) {
 
 }  // namespace
 
-std::vector<uint32_t> byteOrder(const std::vector<std::string>& texts) {
+std::vector<uint32_t> byteOrder(const std::vector<std::string_view>& texts) {
   std::vector<Item> items(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
     items[i].text = texts[i].data();

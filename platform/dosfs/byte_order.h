@@ -5,12 +5,12 @@
 // the work goes mostly on integers held side by side rather than on string
 // compares that walk the shared beginnings again and again.
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
 
 // The positions of `texts` in byte order (equal texts in any order).
-std::vector<uint32_t> byteOrder(const std::vector<std::string>& texts);
+std::vector<uint32_t> byteOrder(const std::vector<std::string_view>& texts);
 
 }  // namespace pc

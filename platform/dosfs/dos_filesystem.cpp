@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/common/registers.h"
+#include "platform/dosfs/name_arena.h"
 #include "platform/host/host_open.h"
 #include "platform/host/host_problems.h"
 
@@ -230,7 +231,7 @@ bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
   // A name whose last event took it away is gone without asking the host
   // (a temporary file made and renamed between two lookups costs nothing);
   // one that appeared is looked at, for its kind.
-  std::vector<std::string> added, removed;
+  std::vector<std::string_view> added, removed;
   for (auto& [name, appeared] : directory.changedNames) {
     struct stat status {};
     bool visible = appeared && ::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -239,9 +240,9 @@ bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
     if (visible && !listed) added.push_back(name);
     if (!visible && listed) removed.push_back(name);
   }
-  directory.changedNames.clear();
   if (!removed.empty()) directory.names.remove(removed);
-  if (!added.empty()) directory.names.add(std::move(added));
+  if (!added.empty()) directory.names.add(added);
+  directory.changedNames.clear();
   return true;
 }
 
@@ -256,7 +257,9 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
   }
   struct timespec readingStarted {};
   ::clock_gettime(CLOCK_REALTIME, &readingStarted);
-  std::vector<std::string> hostNames;
+  // The names are gathered side by side, and the table keeps its own copies.
+  NameArena gathered;
+  std::vector<std::string_view> hostNames;
   UniqueFd listing = reopenDirectory(directoryFd);
   DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
   if (!stream) {
@@ -274,10 +277,10 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
       struct stat status {};
       visible = ::fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
     }
-    if (visible) hostNames.emplace_back(name);
+    if (visible) hostNames.push_back(gathered.copy(name));
   }
   ::closedir(stream);
-  directory.names.update(std::move(hostNames));
+  directory.names.update(hostNames);
   directory.read = true;
   struct stat status {};
   if (::fstat(directoryFd, &status) == 0) {
@@ -304,22 +307,22 @@ const DosNameTable& DosFileSystem::readDirectory(int directoryFd) {
 std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::string& dosName) {
   Directory* directory = directoryOf(directoryFd);
   if (!directory) return std::nullopt;
-  auto visible = [&](const std::string* host) {
+  // The host name of the DOS name, when the host shows it to DOS.
+  auto visibleHost = [&]() -> std::optional<std::string> {
+    std::optional<std::string_view> bound = directory->names.hostName(dosName);
+    if (!bound) return std::nullopt;
+    std::string host(*bound);
     struct stat entry {};
-    return host && ::fstatat(directoryFd, host->c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(entry);
+    if (::fstatat(directoryFd, host.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !visibleToDos(entry))
+      return std::nullopt;
+    return host;
   };
-  const std::string* host = directory->names.hostName(dosName);
-  if (visible(host)) return *host;
-  if (applyChanges(directoryFd, *directory)) {
-    host = directory->names.hostName(dosName);
-    return visible(host) ? std::optional<std::string>(*host) : std::nullopt;
-  }
+  if (std::optional<std::string> host = visibleHost()) return host;
+  if (applyChanges(directoryFd, *directory)) return visibleHost();
   struct stat status {};
   if (::fstat(directoryFd, &status) == 0 && upToDate(*directory, status)) return std::nullopt;
   refresh(directoryFd, *directory);
-  host = directory->names.hostName(dosName);
-  if (visible(host)) return *host;
-  return std::nullopt;
+  return visibleHost();
 }
 
 }  // namespace pc

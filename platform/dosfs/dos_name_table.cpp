@@ -40,7 +40,8 @@ size_t DosNameTable::NameSlot::hash() const {
   return static_cast<size_t>(h ^ (h >> 32));
 }
 
-DosNameTable::Id DosNameTable::newBinding(std::string&& hostName, uint32_t hostHash) {
+DosNameTable::Id DosNameTable::newBinding(std::string_view hostName, uint32_t hostHash) {
+  // The name is in the arena already.
   Id id;
   if (!freeBindings_.empty()) {
     id = freeBindings_.back();
@@ -50,15 +51,16 @@ DosNameTable::Id DosNameTable::newBinding(std::string&& hostName, uint32_t hostH
     id = bindingsMade_++;
   }
   Binding& made = binding(id);
-  made.hostName = std::move(hostName);
+  made.hostBytes = hostName.data();
+  made.hostSize = static_cast<uint32_t>(hostName.size());
   made.hostHash = hostHash;
-  byHost_.insert(HostSlot{hostHash, id + 1});
+  hostNameBytesInUse_ += hostName.size() + 1;
   return id;
 }
 
 DosNameTable::Id DosNameTable::findHost(std::string_view hostName, uint32_t hostHash) const {
   const HostSlot* slot = byHost_.find(hostHash, [&](const HostSlot& candidate) {
-    return candidate.hostHash == hostHash && binding(candidate.idPlusOne - 1).hostName == hostName;
+    return candidate.hostHash == hostHash && binding(candidate.idPlusOne - 1).hostName() == hostName;
   });
   return slot ? slot->idPlusOne - 1 : kNone;
 }
@@ -78,6 +80,10 @@ void DosNameTable::setHolder(const FixedName& dosName, Id id) {
 
 void DosNameTable::dropHolder(const FixedName& dosName) {
   holders_.erase(NameSlot{dosName}.hash(), [&](const NameSlot& s) { return s.name == dosName; });
+}
+
+void DosNameTable::notePlainName(const FixedName& plainName) {
+  if (plainName.view().find('~') != std::string_view::npos) plainNameLikeAlias_ = true;
 }
 
 std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& basis) {
@@ -106,7 +112,7 @@ std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& bas
     unsigned& next = slot->value;
     for (; next < first * 10; ++next) {
       FixedName alias = dos_names::aliasFixedName(basis, next);
-      if (holder(alias) == kNone) {
+      if (!plainNameLikeAlias_ || holder(alias) == kNone) {
         ++next;
         lastAliasBasis_ = basis;
         lastAliasDigits_ = digits;
@@ -120,64 +126,86 @@ std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& bas
 void DosNameTable::bind(Id id, const FixedName& dosName) {
   Binding& named = binding(id);
   named.fixedDosName = dosName;
-  named.dosName = dosName.view();
-  named.templateForm = dos_names::templateFormOf(named.dosName);
-  holders_.insert(NameSlot{dosName, id});
+  named.dosSize = static_cast<uint8_t>(dosName.view().size());
+  named.templateForm = dos_names::templateFormOf(named.dosName());
 }
 
 void DosNameTable::forget(Id id) {
   Binding& gone = binding(id);
-  if (!gone.dosName.empty() && holder(gone.fixedDosName) == id) dropHolder(gone.fixedDosName);
+  if (gone.dosSize != 0 && holder(gone.fixedDosName) == id) dropHolder(gone.fixedDosName);
   byHost_.erase(gone.hostHash, [id](const HostSlot& s) { return s.idPlusOne == id + 1; });
+  hostNameBytesInUse_ -= gone.hostSize + 1;
   gone = Binding();
   freeBindings_.push_back(id);
 }
 
-void DosNameTable::update(std::vector<std::string> hostNames) {
+void DosNameTable::compactNames() {
+  // At most half of the arena wasted, and never less than a block's worth.
+  if (hostNames_.bytes() <= 2 * hostNameBytesInUse_ + 64 * 1024) return;
+  NameArena kept;
+  for (Id id = 0; id < bindingsMade_; ++id) {
+    Binding& held = binding(id);
+    if (!held.hostBytes) continue;
+    held.hostBytes = kept.copy(held.hostName()).data();
+  }
+  hostNames_ = std::move(kept);
+}
+
+void DosNameTable::update(const std::vector<std::string_view>& hostNames) {
   // The new names first, then the names listed now, each marked as seen by this reading.
   if (++readings_ == 0) {  // the marks start again
     for (Id id = 0; id < bindingsMade_; ++id) binding(id).seen = 0;
     readings_ = 1;
   }
-  size_t stillHere = 0;
-  auto firstListed = std::partition(hostNames.begin(), hostNames.end(), [&](const std::string& host) {
-    if (listing_.empty()) return true;
-    Id id = findHost(host, hostHashOf(host));
-    if (id == kNone || !binding(id).present) return true;
-    if (binding(id).seen != readings_) ++stillHere;
-    binding(id).seen = readings_;
-    return false;
-  });
-  std::vector<std::string> removed;
-  if (stillHere < listing_.size())
-    for (const Binding* listed : listing_)
-      if (listed->seen != readings_) removed.push_back(listed->hostName);
-  if (firstListed == hostNames.begin() && removed.empty()) return;  // read again without a change
-  hostNames.erase(firstListed, hostNames.end());
+  std::vector<std::string_view> newNames;
+  std::vector<std::string_view> removed;
+  const std::vector<std::string_view>* toName = &hostNames;
+  if (!listing_.empty()) {
+    size_t stillHere = 0;
+    for (std::string_view host : hostNames) {
+      Id id = findHost(host, hostHashOf(host));
+      if (id == kNone || !binding(id).present) {
+        newNames.push_back(host);
+        continue;
+      }
+      if (binding(id).seen != readings_) ++stillHere;
+      binding(id).seen = readings_;
+    }
+    if (stillHere < listing_.size())
+      for (const Binding* listed : listing_)
+        if (listed->seen != readings_) removed.push_back(listed->hostName());
+    toName = &newNames;
+  }
+  if (toName->empty() && removed.empty()) return;  // read again without a change
   // The outcome is that of naming the whole directory afresh with the
   // bindings it had: the names of gone entries are given up first, and the
   // plain names they free go to entries here only after the new ones have
   // been named.
   std::vector<FixedName> freed;
   release(removed, freed);
-  name(std::move(hostNames), freed);
+  name(*toName, freed);
   answerToPlainNames(freed);
+  compactNames();
 }
 
-void DosNameTable::add(std::vector<std::string> hostNames) {
+void DosNameTable::add(const std::vector<std::string_view>& hostNames) {
   std::vector<FixedName> freed;
-  name(std::move(hostNames), freed);
+  name(hostNames, freed);
   answerToPlainNames(freed);
+  compactNames();
 }
 
-void DosNameTable::remove(const std::vector<std::string>& hostNames) {
+void DosNameTable::remove(const std::vector<std::string_view>& hostNames) {
   std::vector<FixedName> freed;
   release(hostNames, freed);
   answerToPlainNames(freed);
+  compactNames();
 }
 
-void DosNameTable::release(const std::vector<std::string>& removed, std::vector<FixedName>& freed) {
-  for (const std::string& host : removed) {
+void DosNameTable::release(const std::vector<std::string_view>& removed, std::vector<FixedName>& freed) {
+  // The names may lie in the arena: forgotten ones stay there until the
+  // arena is compacted, after the release.
+  for (std::string_view host : removed) {
     Id id = findHost(host, hostHashOf(host));
     if (id == kNone || !binding(id).present) continue;
     Binding& gone = binding(id);
@@ -186,7 +214,7 @@ void DosNameTable::release(const std::vector<std::string>& removed, std::vector<
     std::optional<FixedName> plain = dos_names::plainFixedName(host);
     if (plain) {
       if (auto twins = aliasedTwins_.find(std::string(plain->view())); twins != aliasedTwins_.end()) {
-        twins->second.erase(host);
+        if (auto twin = twins->second.find(host); twin != twins->second.end()) twins->second.erase(twin);
         if (twins->second.empty()) aliasedTwins_.erase(twins);
       }
       if (holder(*plain) == id) {
@@ -199,91 +227,118 @@ void DosNameTable::release(const std::vector<std::string>& removed, std::vector<
       }
     }
     // The alias stays, unless an entry here carries it as its own name.
-    if (aliasedTwins_.count(gone.dosName)) {
+    if (aliasedTwins_.count(std::string(gone.dosName()))) {
       freed.push_back(gone.fixedDosName);
       forget(id);
     }
   }
 }
 
-void DosNameTable::name(std::vector<std::string>&& added, std::vector<FixedName>& unanswered) {
+void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<FixedName>& unanswered) {
+  // With no binding yet (a directory read for the first time), no name can
+  // be known already, and a name listed twice lies beside its twin in byte
+  // order: no lookup of the host names is needed.
+  const bool firstNaming = byHost_.size() == 0;
   // What each entry's name is made from, worked out in the order given, so
-  // each host name is read from memory once and in turn.
-  struct Basis {
+  // each host name is read from memory once and in turn; the name is kept in
+  // the arena on the way (a name listed twice or here already wastes its
+  // copy, until the arena is compacted).
+  struct Incoming {
+    std::string_view hostName;  // in the arena
     uint32_t hostHash;
     std::optional<FixedName> plain;
     dos_names::AliasBasis alias;  // for one with no plain name
-  };
-  std::vector<Basis> bases(added.size());
-  for (size_t i = 0; i < added.size(); ++i) {
-    bases[i].hostHash = hostHashOf(added[i]);
-    bases[i].plain = dos_names::plainFixedName(added[i]);
-    if (!bases[i].plain) bases[i].alias = dos_names::aliasBasis(added[i]);
-  }
-  // Named in byte order of the host names: the name in capitals comes before
-  // its other spellings, so of names that differ only in case it keeps the
-  // plain name, and aliases are numbered in that order. The entries are put
-  // in that order in one pass, so the naming goes through memory in turn.
-  struct Incoming {
-    std::string hostName;
-    Basis basis;
-    Id id = kNone;  // none: listed twice
+    Id id = kNone;                // none: not named here (listed twice)
   };
   std::vector<Incoming> incoming;
-  incoming.reserve(added.size());
-  for (uint32_t i : byteOrder(added)) incoming.push_back({std::move(added[i]), bases[i]});
+  {
+    std::vector<Incoming> given(added.size());
+    std::vector<std::string_view> kept(added.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+      Incoming& entry = given[i];
+      entry.hostName = kept[i] = hostNames_.copy(added[i]);
+      entry.hostHash = hostHashOf(entry.hostName);
+      entry.plain = dos_names::plainFixedName(entry.hostName);
+      if (!entry.plain) entry.alias = dos_names::aliasBasis(entry.hostName);
+    }
+    // Named in byte order of the host names: the name in capitals comes
+    // before its other spellings, so of names that differ only in case it
+    // keeps the plain name, and aliases are numbered in that order. The
+    // entries are put in that order once, so the naming goes through memory
+    // in turn.
+    incoming.reserve(added.size());
+    for (uint32_t i : byteOrder(kept)) incoming.push_back(given[i]);
+  }
   // What a full naming would undo for these entries: the alias of a gone
   // entry that one of them carries as its own name gives way.
-  for (const Incoming& entry : incoming) {
-    if (!entry.basis.plain) continue;
-    Id holding = holder(*entry.basis.plain);
-    if (holding != kNone && !binding(holding).present) forget(holding);
-  }
-  byHost_.reserve(byHost_.size() + incoming.size());
+  if (holders_.size() != 0)
+    for (const Incoming& entry : incoming) {
+      if (!entry.plain) continue;
+      Id holding = holder(*entry.plain);
+      if (holding != kNone && !binding(holding).present) forget(holding);
+    }
   holders_.reserve(holders_.size() + incoming.size());
+  std::vector<HostSlot> newHosts;
   std::vector<Incoming*> needAlias;
-  for (Incoming& entry : incoming) {
-    Id id = findHost(entry.hostName, entry.basis.hostHash);
+  for (size_t k = 0; k < incoming.size(); ++k) {
+    Incoming& entry = incoming[k];
+    const Incoming* before = k > 0 ? &incoming[k - 1] : nullptr;
+    if (before && before->hostHash == entry.hostHash && before->hostName == entry.hostName) continue;  // listed twice
+    Id id = firstNaming ? kNone : findHost(entry.hostName, entry.hostHash);
     bool isNew = id == kNone;
     if (!isNew && binding(id).present) continue;  // listed twice
-    if (isNew) id = newBinding(std::move(entry.hostName), entry.basis.hostHash);
+    if (isNew) {
+      id = newBinding(entry.hostName, entry.hostHash);
+      newHosts.push_back(HostSlot{entry.hostHash, id + 1});
+    }
     binding(id).present = true;
     entry.id = id;
-    const std::optional<FixedName>& plain = entry.basis.plain;
+    const std::optional<FixedName>& plain = entry.plain;
     if (!isNew) {
       // A returning entry keeps its alias, and answers to its plain name if that is free.
       if (plain) unanswered.push_back(*plain);
     } else if (plain && holder(*plain) == kNone) {
       bind(id, *plain);
+      holders_.insert(NameSlot{*plain, id});
+      notePlainName(*plain);
     } else {
       needAlias.push_back(&entry);
     }
   }
+  byHost_.insertAll(newHosts);
+  // Aliases come from their stems' numbers, so none of them is held by
+  // another alias: they go into `holders_` together.
+  std::vector<NameSlot> aliases;
+  aliases.reserve(needAlias.size());
   for (Incoming* entry : needAlias) {
-    if (entry->basis.plain) entry->basis.alias = dos_names::aliasBasis(binding(entry->id).hostName);
-    if (std::optional<FixedName> alias = newAlias(entry->basis.alias)) bind(entry->id, *alias);
+    if (entry->plain) entry->alias = dos_names::aliasBasis(entry->hostName);
+    if (std::optional<FixedName> alias = newAlias(entry->alias)) {
+      bind(entry->id, *alias);
+      aliases.push_back(NameSlot{*alias, entry->id});
+    }
   }
+  holders_.insertAll(aliases);
   // Sorted by the DOS name as two numbers beside each entry, so the sort
   // rarely leaves the vector.
   struct Listed {
     std::pair<uint64_t, uint32_t> dosName;
     const Binding* binding;
     bool operator<(const Listed& other) const {
-      return dosName != other.dosName ? dosName < other.dosName : binding->hostName < other.binding->hostName;
+      return dosName != other.dosName ? dosName < other.dosName : binding->hostName() < other.binding->hostName();
     }
   };
   std::vector<Listed> listed;
   listed.reserve(incoming.size());
   for (const Incoming& entry : incoming) {
     if (entry.id == kNone) continue;
-    const Binding& named = binding(entry.id);
-    if (named.dosName.empty()) {  // no alias left for it
+    const Binding& bound = binding(entry.id);
+    if (bound.dosSize == 0) {  // no alias left for it
       forget(entry.id);
       continue;
     }
-    const std::optional<FixedName>& plain = entry.basis.plain;
-    if (plain && !(*plain == named.fixedDosName)) aliasedTwins_[std::string(plain->view())].insert(named.hostName);
-    listed.push_back({orderKey(named.fixedDosName), &named});
+    if (entry.plain && !(*entry.plain == bound.fixedDosName))
+      aliasedTwins_[std::string(entry.plain->view())].insert(std::string(bound.hostName()));
+    listed.push_back({orderKey(bound.fixedDosName), &bound});
   }
   // Many at once (a directory read for the first time) go in in order, each
   // beside the one before.
@@ -299,24 +354,27 @@ void DosNameTable::answerToPlainNames(const std::vector<FixedName>& plainNames) 
     if (twins == aliasedTwins_.end()) continue;
     const std::string& first = *twins->second.begin();
     setHolder(plain, findHost(first, hostHashOf(first)));
+    notePlainName(plain);
   }
 }
 
-bool DosNameTable::present(const std::string& hostName) const {
+bool DosNameTable::present(std::string_view hostName) const {
   Id id = findHost(hostName, hostHashOf(hostName));
   return id != kNone && binding(id).present;
 }
 
-const std::string* DosNameTable::hostName(const std::string& dosName) const {
+std::optional<std::string_view> DosNameTable::hostName(std::string_view dosName) const {
   std::optional<FixedName> name = dos_names::fixedName(dosName);
-  if (!name || name->bytes[0] == 0) return nullptr;
+  if (!name || name->bytes[0] == 0) return std::nullopt;
   Id id = holder(*name);
-  return id == kNone ? nullptr : &binding(id).hostName;
+  if (id == kNone) return std::nullopt;
+  return binding(id).hostName();
 }
 
-const std::string* DosNameTable::dosName(const std::string& hostName) const {
+std::optional<std::string_view> DosNameTable::dosName(std::string_view hostName) const {
   Id id = findHost(hostName, hostHashOf(hostName));
-  return id == kNone ? nullptr : &binding(id).dosName;
+  if (id == kNone) return std::nullopt;
+  return binding(id).dosName();
 }
 
 }  // namespace pc

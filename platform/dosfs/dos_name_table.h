@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/dosfs/dos_names.h"
+#include "platform/dosfs/name_arena.h"
 #include "platform/dosfs/open_hash_table.h"
 
 namespace pc {
@@ -29,25 +30,29 @@ namespace pc {
 class DosNameTable {
  private:
   struct Binding {
-    std::string hostName;
-    std::string dosName;  // the host entry's own DOS name, plain or alias; empty: a free place
-    dos_names::FixedName fixedDosName;  // the same, for ordering and lookups
-    dos_names::TemplateForm templateForm{};
+    const char* hostBytes = nullptr;  // in the arena, followed by a zero byte
+    uint32_t hostSize = 0;
     uint32_t hostHash = 0;
-    uint32_t seen = 0;     // the full reading that last listed it
+    dos_names::FixedName fixedDosName;  // the host entry's own DOS name, plain or alias
+    dos_names::TemplateForm templateForm{};
+    uint8_t dosSize = 0;   // 0: no DOS name yet, or a free place
     bool present = false;  // false: gone, its alias kept for its return
+    uint32_t seen = 0;     // the full reading that last listed it
+    std::string_view hostName() const { return {hostBytes, hostSize}; }
+    std::string_view dosName() const { return {fixedDosName.bytes.data(), dosSize}; }
   };
   struct ByListingOrder {
     bool operator()(const Binding* a, const Binding* b) const {
-      return a->fixedDosName == b->fixedDosName ? a->hostName < b->hostName : a->fixedDosName < b->fixedDosName;
+      return a->fixedDosName == b->fixedDosName ? a->hostName() < b->hostName() : a->fixedDosName < b->fixedDosName;
     }
   };
   using ListingSet = std::pmr::set<const Binding*, ByListingOrder>;
 
  public:
+  // Views into the table, valid until its next change.
   struct Entry {
-    const std::string& dosName;
-    const std::string& hostName;
+    std::string_view dosName;
+    std::string_view hostName;
     std::string_view templateForm;  // the DOS name in the eleven-character form of a pattern template
   };
 
@@ -65,7 +70,7 @@ class DosNameTable {
       explicit iterator(ListingSet::const_iterator at) : at_(at) {}
       Entry operator*() const {
         const Binding& binding = **at_;
-        return Entry{binding.dosName, binding.hostName,
+        return Entry{binding.dosName(), binding.hostName(),
                      std::string_view(binding.templateForm.data(), binding.templateForm.size())};
       }
       iterator& operator++() {
@@ -99,22 +104,23 @@ class DosNameTable {
 
   // Takes the host names now in the directory (each once; no host name
   // holds a zero byte); afterwards `entries()` lists them, sorted by DOS name.
-  void update(std::vector<std::string> hostNames);
+  // The table keeps copies of the names: the caller's may go afterwards.
+  void update(const std::vector<std::string_view>& hostNames);
   // Takes host names new to the directory (none of them listed now), as an
   // update with them added would, without going over the others.
-  void add(std::vector<std::string> hostNames);
+  void add(const std::vector<std::string_view>& hostNames);
   // Takes host names that have gone from the directory (each listed now), as
   // an update without them would.
-  void remove(const std::vector<std::string>& hostNames);
+  void remove(const std::vector<std::string_view>& hostNames);
 
   Listing entries() const { return Listing(listing_); }
   // True for a host name listed now.
-  bool present(const std::string& hostName) const;
-  // The host name bound to a DOS name (in capitals), or nullptr. The host entry
-  // may have gone since the last update.
-  const std::string* hostName(const std::string& dosName) const;
-  // The DOS name bound to a host name, or nullptr.
-  const std::string* dosName(const std::string& hostName) const;
+  bool present(std::string_view hostName) const;
+  // The host name bound to a DOS name (in capitals), or nothing. The host
+  // entry may have gone since the last update.
+  std::optional<std::string_view> hostName(std::string_view dosName) const;
+  // The DOS name bound to a host name, or nothing.
+  std::optional<std::string_view> dosName(std::string_view hostName) const;
 
  private:
   using Id = uint32_t;  // a binding's place
@@ -137,7 +143,9 @@ class DosNameTable {
 
   Binding& binding(Id id) { return bindingChunks_[id / kChunkSize][id % kChunkSize]; }
   const Binding& binding(Id id) const { return bindingChunks_[id / kChunkSize][id % kChunkSize]; }
-  Id newBinding(std::string&& hostName, uint32_t hostHash);
+  // A binding of a host name not bound yet, already copied into the arena;
+  // its place in `byHost_` is left to the caller.
+  Id newBinding(std::string_view hostName, uint32_t hostHash);
   Id findHost(std::string_view hostName, uint32_t hostHash) const;
   // The binding a DOS name leads to, or kNone.
   Id holder(const dos_names::FixedName& dosName) const;
@@ -145,19 +153,25 @@ class DosNameTable {
   void dropHolder(const dos_names::FixedName& dosName);
 
   std::optional<dos_names::FixedName> newAlias(const dos_names::AliasBasis& basis);
-  // Gives a host entry a DOS name that leads nowhere yet.
+  // Gives a host entry a DOS name that leads nowhere yet; its place in
+  // `holders_` is left to the caller.
   void bind(Id id, const dos_names::FixedName& dosName);
+  // Notes a plain name put in `holders_`: one that looks like an alias means
+  // new aliases must be checked against the names held.
+  void notePlainName(const dos_names::FixedName& plainName);
   // Gives up a host entry's own DOS name; the entry is forgotten.
   void forget(Id id);
   // Takes names of `removed` (gone now) and adds the plain names it frees to `freed`.
-  void release(const std::vector<std::string>& removed, std::vector<dos_names::FixedName>& freed);
-  // Names the entries of `added` (none present; the names are moved into the
-  // table); adds to `unanswered` the plain names that may be left to answer
-  // for them.
-  void name(std::vector<std::string>&& added, std::vector<dos_names::FixedName>& unanswered);
+  void release(const std::vector<std::string_view>& removed, std::vector<dos_names::FixedName>& freed);
+  // Names the entries of `added` (none present); adds to `unanswered` the
+  // plain names that may be left to answer for them.
+  void name(const std::vector<std::string_view>& added, std::vector<dos_names::FixedName>& unanswered);
   // A free plain name goes to the first present entry that has it in capitals
   // but is listed under an alias, so the name never means "absent".
   void answerToPlainNames(const std::vector<dos_names::FixedName>& plainNames);
+  // Copies the names of the bindings in use into a new arena when most of
+  // the old one is names forgotten.
+  void compactNames();
 
   // The bindings, in chunks that never move (the listing and the entries
   // given out point into them); places of forgotten ones are used again.
@@ -165,11 +179,14 @@ class DosNameTable {
   std::vector<std::unique_ptr<Binding[]>> bindingChunks_;
   Id bindingsMade_ = 0;
   std::vector<Id> freeBindings_;
+  // The host names of the bindings, and how many of its bytes are still theirs.
+  NameArena hostNames_;
+  size_t hostNameBytesInUse_ = 0;
   OpenHashTable<HostSlot> byHost_;
   OpenHashTable<NameSlot> holders_;  // DOS name -> binding (its own name, or a plain name it answers to)
   // Present entries listed under an alias whose plain name is another's (or
   // was when they came), by that plain name.
-  std::unordered_map<std::string, std::set<std::string>> aliasedTwins_;
+  std::unordered_map<std::string, std::set<std::string, std::less<>>> aliasedTwins_;
   // The next number to try for an alias stem ("REPORT~" with its extension
   // and digit count): numbers only grow, so giving n aliases costs O(n).
   OpenHashTable<NameSlot> nextNumber_;
@@ -177,6 +194,9 @@ class DosNameTable {
   // byte order often share one.
   dos_names::AliasBasis lastAliasBasis_;
   size_t lastAliasDigits_ = 1;
+  // Aliases come from `nextNumber_`, so no two are the same; only a plain name
+  // with a '~' (a host file named like an alias) can be one of them.
+  bool plainNameLikeAlias_ = false;
   uint32_t readings_ = 0;
   // The listing's nodes come from a pool: a directory of many entries is
   // listed, and given back, without a call to the heap for each.

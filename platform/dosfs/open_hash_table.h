@@ -51,6 +51,19 @@ class OpenHashTable {
     return place(slot);
   }
 
+  // Adds slots that neither the table nor each other match. The places they
+  // go to are fetched a few slots ahead: in a large table nearly every one is
+  // a cache miss, and this way the misses overlap.
+  void insertAll(const std::vector<Slot>& slots) {
+    reserve(count_ + slots.size());
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (i + kAhead < slots.size()) __builtin_prefetch(&slots_[slots[i + kAhead].hash() & mask()], 1);
+      place(slots[i]);
+    }
+    count_ += slots.size();
+  }
+
   // Takes away the slot found; false when there is none.
   template <class Matches>
   bool erase(size_t hash, Matches matches) {

@@ -150,10 +150,11 @@ std::vector<FileToAdd> expandPattern(DosFileSystem& files, const std::string& pa
   for (const DosNameTable::Entry& entry : files.readDirectory(directory.get()).entries()) {
     if (entry.hostName.empty() || entry.hostName[0] == '.') continue;
     if (!dos_names::matches(*wanted, entry.templateForm)) continue;
+    std::string hostName(entry.hostName);
     struct stat status {};
-    if (::fstatat(directory.get(), entry.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    if (::fstatat(directory.get(), hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
       continue;
-    out.push_back({directoryPath + entry.dosName, directory, entry.hostName, true});
+    out.push_back({directoryPath + std::string(entry.dosName), directory, std::move(hostName), true});
   }
   return out;
 }

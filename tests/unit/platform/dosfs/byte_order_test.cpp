@@ -17,7 +17,8 @@ using namespace pc;
 
 std::vector<std::string> inByteOrder(const std::vector<std::string>& texts) {
   std::vector<std::string> out;
-  for (uint32_t position : byteOrder(texts)) out.push_back(texts.at(position));
+  for (uint32_t position : byteOrder(std::vector<std::string_view>(texts.begin(), texts.end())))
+    out.push_back(texts.at(position));
   return out;
 }
 

@@ -91,15 +91,17 @@ TEST(DosNames, WildCardsMatchAsDosMatchesThem) {
 
 std::map<std::string, std::string> namesOf(const DosNameTable& table) {
   std::map<std::string, std::string> out;
-  for (const auto& entry : table.entries()) out[entry.hostName] = entry.dosName;
+  for (const auto& entry : table.entries()) out[std::string(entry.hostName)] = entry.dosName;
   return out;
 }
+
+std::vector<std::string_view> views(const std::vector<std::string>& names) { return {names.begin(), names.end()}; }
 
 TEST(DosNameTable, NamesDoNotDependOnTheOrderTheHostListsEntries) {
   std::vector<std::string> hosts = {"readme.txt", "README.TXT", "ReadMe.txt", "Long File Name.txt",
                                     "Long File Name 2.txt", "LONGFI~1.TXT", "notes"};
   DosNameTable first;
-  first.update(hosts);
+  first.update(views(hosts));
   std::map<std::string, std::string> expected = {
       {"README.TXT", "README.TXT"},        {"ReadMe.txt", "README~1.TXT"}, {"readme.txt", "README~2.TXT"},
       {"LONGFI~1.TXT", "LONGFI~1.TXT"},    {"Long File Name 2.txt", "LONGFI~2.TXT"},
@@ -107,11 +109,11 @@ TEST(DosNameTable, NamesDoNotDependOnTheOrderTheHostListsEntries) {
   EXPECT_EQ(namesOf(first), expected);
   std::reverse(hosts.begin(), hosts.end());
   DosNameTable second;
-  second.update(hosts);
+  second.update(views(hosts));
   EXPECT_EQ(namesOf(second), expected);
   // Listed by DOS name.
   std::vector<std::string> order;
-  for (const auto& entry : first.entries()) order.push_back(entry.dosName);
+  for (const auto& entry : first.entries()) order.emplace_back(entry.dosName);
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
@@ -162,11 +164,55 @@ TEST(DosNameTable, AGoneEntrysAliasGivesWayToAnEntryOfThatName) {
   EXPECT_EQ(namesOf(table)["report 1.txt"], "REPORT~2.TXT");
 }
 
+TEST(DosNameTable, ANameListedTwiceIsNamedOnce) {
+  DosNameTable table;
+  table.update({"b b.txt", "A.TXT", "b b.txt", "a.txt", "A.TXT"});
+  std::map<std::string, std::string> expected = {{"A.TXT", "A.TXT"}, {"a.txt", "A~1.TXT"}, {"b b.txt", "BB~1.TXT"}};
+  EXPECT_EQ(namesOf(table), expected);
+  table.add({"c c.txt", "c c.txt"});
+  expected["c c.txt"] = "CC~1.TXT";
+  EXPECT_EQ(namesOf(table), expected);
+}
+
+// Entries that go and come back, many times over: the table keeps its own
+// copies of the names (the caller's are overwritten after each reading), and
+// the copies of names it no longer needs are given back on the way, so the
+// names must stay right through each time that happens.
+TEST(DosNameTable, NamesStayRightAsTheirCopiesAreCompacted) {
+  std::vector<std::string> aliased, plain;
+  for (int i = 0; i < 2000; ++i) {
+    aliased.push_back("Long file name " + std::to_string(i) + " with some words.txt");
+    plain.push_back("P" + std::to_string(i) + ".TXT");
+  }
+  auto listing = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out(a);
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+  };
+  auto reading = [](DosNameTable& table, std::vector<std::string> names) {
+    table.update(views(names));
+    for (std::string& name : names) std::fill(name.begin(), name.end(), 'x');
+  };
+  DosNameTable table;
+  reading(table, listing(aliased, plain));
+  const std::map<std::string, std::string> first = namesOf(table);
+  ASSERT_EQ(first.size(), 4000u);
+  for (int round = 0; round < 8; ++round) {
+    reading(table, round % 2 ? plain : aliased);  // one half goes
+    reading(table, listing(aliased, plain));      // and comes back
+    ASSERT_EQ(namesOf(table), first) << "round " << round;
+    for (const auto& [host, dos] : first) {
+      ASSERT_EQ(table.hostName(dos), std::optional<std::string_view>(host)) << "round " << round;
+      ASSERT_EQ(table.dosName(host), std::optional<std::string_view>(dos)) << "round " << round;
+    }
+  }
+}
+
 TEST(DosNameTable, ManyAliasesOfOneStem) {
   std::vector<std::string> hosts;
   for (int i = 0; i < 120; ++i) hosts.push_back("data file " + std::to_string(1000 + i) + ".csv");
   DosNameTable table;
-  table.update(hosts);
+  table.update(views(hosts));
   auto names = namesOf(table);
   EXPECT_EQ(names["data file 1000.csv"], "DATAFI~1.CSV");
   EXPECT_EQ(names["data file 1008.csv"], "DATAFI~9.CSV");
@@ -217,10 +263,10 @@ TEST(DosNameTable, NamesThroughASeriesOfListings) {
     DosNameTable table;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const Step& step = c.steps[i];
-      table.update(step.listing);
+      table.update(views(step.listing));
       EXPECT_EQ(namesOf(table), step.names) << c.what << ", listing " << i + 1;
       for (const auto& [dos, host] : step.lookups) {
-        const std::string* found = table.hostName(dos);
+        std::optional<std::string_view> found = table.hostName(dos);
         EXPECT_TRUE(found && *found == host) << c.what << ", listing " << i + 1 << ": " << dos;
       }
     }
@@ -240,7 +286,7 @@ TEST(DosNameTable, EntriesAddedAndRemovedOneByOneKeepTheirNamesAndOrder) {
   for (int i = 0; i < 15; ++i) pool.push_back("data file " + std::to_string(i) + ".csv");
   std::mt19937 random(15);
   DosNameTable incremental, whole;
-  std::set<std::string> present;
+  std::set<std::string, std::less<>> present;
   std::map<std::string, std::string> given;  // the names of the entries present, as first given
   for (int step = 0; step < 3000; ++step) {
     const std::string& host = pool[random() % pool.size()];
@@ -251,7 +297,7 @@ TEST(DosNameTable, EntriesAddedAndRemovedOneByOneKeepTheirNamesAndOrder) {
       present.insert(host);
       incremental.add({host});
     }
-    whole.update(std::vector<std::string>(present.begin(), present.end()));
+    whole.update(std::vector<std::string_view>(present.begin(), present.end()));
     ASSERT_EQ(namesOf(incremental), namesOf(whole)) << "step " << step << ", " << host;
     ASSERT_EQ(incremental.entries().size(), present.size());
     std::string previousDos, previousHost;
@@ -261,11 +307,11 @@ TEST(DosNameTable, EntriesAddedAndRemovedOneByOneKeepTheirNamesAndOrder) {
       previousHost = entry.hostName;
       ASSERT_TRUE(present.count(entry.hostName));
       ASSERT_TRUE(incremental.hostName(entry.dosName) && *incremental.hostName(entry.dosName) == entry.hostName);
-      auto first = given.try_emplace(entry.hostName, entry.dosName).first;
+      auto first = given.try_emplace(std::string(entry.hostName), entry.dosName).first;
       ASSERT_EQ(first->second, entry.dosName) << "step " << step << ": " << entry.hostName << " was renamed";
       // Its name in capitals leads to an entry that is there.
       if (auto plain = dos_names::plainName(entry.hostName)) {
-        const std::string* holder = incremental.hostName(*plain);
+        std::optional<std::string_view> holder = incremental.hostName(*plain);
         ASSERT_TRUE(holder && present.count(*holder)) << "step " << step << ": " << *plain;
       }
     }
