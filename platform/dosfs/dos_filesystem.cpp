@@ -257,7 +257,7 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
   }
   struct timespec readingStarted {};
   ::clock_gettime(CLOCK_REALTIME, &readingStarted);
-  // The names are gathered side by side, and the table keeps its own copies.
+  // The names are gathered side by side, where the table may keep them.
   NameArena gathered;
   std::vector<std::string_view> hostNames;
   UniqueFd listing = reopenDirectory(directoryFd);
@@ -280,7 +280,7 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
     if (visible) hostNames.push_back(gathered.copy(name));
   }
   ::closedir(stream);
-  directory.names.update(hostNames);
+  directory.names.update(hostNames, std::move(gathered));
   directory.read = true;
   struct stat status {};
   if (::fstat(directoryFd, &status) == 0) {

@@ -151,7 +151,9 @@ void DosNameTable::compactNames() {
   hostNames_ = std::move(kept);
 }
 
-void DosNameTable::update(const std::vector<std::string_view>& hostNames) {
+void DosNameTable::update(const std::vector<std::string_view>& hostNames) { update(hostNames, NameArena()); }
+
+void DosNameTable::update(const std::vector<std::string_view>& hostNames, NameArena&& storage) {
   // The new names first, then the names listed now, each marked as seen by this reading.
   if (++readings_ == 0) {  // the marks start again
     for (Id id = 0; id < bindingsMade_; ++id) binding(id).seen = 0;
@@ -181,9 +183,12 @@ void DosNameTable::update(const std::vector<std::string_view>& hostNames) {
   // bindings it had: the names of gone entries are given up first, and the
   // plain names they free go to entries here only after the new ones have
   // been named.
+  // The storage is kept when most of its names are new (a first reading).
+  bool keepStorage = storage.bytes() != 0 && toName->size() * 2 >= hostNames.size();
+  if (keepStorage) hostNames_.adopt(std::move(storage));
   std::vector<FixedName> freed;
   release(removed, freed);
-  name(*toName, freed);
+  name(*toName, freed, keepStorage);
   answerToPlainNames(freed);
   compactNames();
 }
@@ -234,15 +239,16 @@ void DosNameTable::release(const std::vector<std::string_view>& removed, std::ve
   }
 }
 
-void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<FixedName>& unanswered) {
+void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<FixedName>& unanswered,
+                        bool inArena) {
   // With no binding yet (a directory read for the first time), no name can
   // be known already, and a name listed twice lies beside its twin in byte
   // order: no lookup of the host names is needed.
   const bool firstNaming = byHost_.size() == 0;
   // What each entry's name is made from, worked out in the order given, so
-  // each host name is read from memory once and in turn; the name is kept in
-  // the arena on the way (a name listed twice or here already wastes its
-  // copy, until the arena is compacted).
+  // each host name is read from memory once and in turn; the name is copied
+  // into the arena on the way, unless it lies there already (a name listed
+  // twice or here already wastes its bytes until the arena is compacted).
   struct Incoming {
     std::string_view hostName;  // in the arena
     uint32_t hostHash;
@@ -256,7 +262,7 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
     std::vector<std::string_view> kept(added.size());
     for (size_t i = 0; i < added.size(); ++i) {
       Incoming& entry = given[i];
-      entry.hostName = kept[i] = hostNames_.copy(added[i]);
+      entry.hostName = kept[i] = inArena ? added[i] : hostNames_.copy(added[i]);
       entry.hostHash = hostHashOf(entry.hostName);
       entry.plain = dos_names::plainFixedName(entry.hostName);
       if (!entry.plain) entry.alias = dos_names::aliasBasis(entry.hostName);

@@ -106,6 +106,9 @@ class DosNameTable {
   // holds a zero byte); afterwards `entries()` lists them, sorted by DOS name.
   // The table keeps copies of the names: the caller's may go afterwards.
   void update(const std::vector<std::string_view>& hostNames);
+  // The same, for names that lie in `storage`: the table may keep them
+  // there instead of copying them.
+  void update(const std::vector<std::string_view>& hostNames, NameArena&& storage);
   // Takes host names new to the directory (none of them listed now), as an
   // update with them added would, without going over the others.
   void add(const std::vector<std::string_view>& hostNames);
@@ -164,8 +167,10 @@ class DosNameTable {
   // Takes names of `removed` (gone now) and adds the plain names it frees to `freed`.
   void release(const std::vector<std::string_view>& removed, std::vector<dos_names::FixedName>& freed);
   // Names the entries of `added` (none present); adds to `unanswered` the
-  // plain names that may be left to answer for them.
-  void name(const std::vector<std::string_view>& added, std::vector<dos_names::FixedName>& unanswered);
+  // plain names that may be left to answer for them. `inArena`: the names
+  // lie in the table's arena already.
+  void name(const std::vector<std::string_view>& added, std::vector<dos_names::FixedName>& unanswered,
+            bool inArena = false);
   // A free plain name goes to the first present entry that has it in capitals
   // but is listed under an alias, so the name never means "absent".
   void answerToPlainNames(const std::vector<dos_names::FixedName>& plainNames);

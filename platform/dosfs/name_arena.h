@@ -25,6 +25,12 @@ class NameArena {
     bytes_ += needed;
     return {at, text.size()};
   }
+  // Takes the blocks of another arena: the names in them stay where they are.
+  void adopt(NameArena&& other) {
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    bytes_ += other.bytes_;
+    other = NameArena();
+  }
   // The bytes copied in, zero bytes included.
   size_t bytes() const { return bytes_; }
 
