@@ -245,10 +245,20 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
   // be known already, and a name listed twice lies beside its twin in byte
   // order: no lookup of the host names is needed.
   const bool firstNaming = byHost_.size() == 0;
-  // What each entry's name is made from, worked out in the order given, so
-  // each host name is read from memory once and in turn; the name is copied
-  // into the arena on the way, unless it lies there already (a name listed
-  // twice or here already wastes its bytes until the arena is compacted).
+  // The names, copied into the arena in the order given unless they lie
+  // there already (a name listed twice or here already wastes its bytes
+  // until the arena is compacted).
+  std::vector<std::string_view> copies;
+  if (!inArena) {
+    copies.reserve(added.size());
+    for (std::string_view host : added) copies.push_back(hostNames_.copy(host));
+  }
+  const std::vector<std::string_view>& names = inArena ? added : copies;
+  // Named in byte order of the host names: the name in capitals comes before
+  // its other spellings, so of names that differ only in case it keeps the
+  // plain name, and aliases are numbered in that order. What each entry's
+  // name is made from is worked out in that order, and the naming then goes
+  // through memory in turn.
   struct Incoming {
     std::string_view hostName;  // in the arena
     uint32_t hostHash;
@@ -257,23 +267,23 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
     Id id = kNone;                // none: not named here (listed twice)
   };
   std::vector<Incoming> incoming;
-  {
-    std::vector<Incoming> given(added.size());
-    std::vector<std::string_view> kept(added.size());
-    for (size_t i = 0; i < added.size(); ++i) {
-      Incoming& entry = given[i];
-      entry.hostName = kept[i] = inArena ? added[i] : hostNames_.copy(added[i]);
-      entry.hostHash = hostHashOf(entry.hostName);
-      entry.plain = dos_names::plainFixedName(entry.hostName);
-      if (!entry.plain) entry.alias = dos_names::aliasBasis(entry.hostName);
+  incoming.reserve(names.size());
+  const std::vector<uint32_t> order = byteOrder(names);
+  // Each name lies elsewhere: its view is fetched sixteen entries ahead, and
+  // the bytes it points to eight ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k + 2 * kAhead < order.size()) __builtin_prefetch(&names[order[k + 2 * kAhead]]);
+    if (k + kAhead < order.size()) {
+      std::string_view ahead = names[order[k + kAhead]];
+      __builtin_prefetch(ahead.data());
+      __builtin_prefetch(ahead.data() + ahead.size() - 1);
     }
-    // Named in byte order of the host names: the name in capitals comes
-    // before its other spellings, so of names that differ only in case it
-    // keeps the plain name, and aliases are numbered in that order. The
-    // entries are put in that order once, so the naming goes through memory
-    // in turn.
-    incoming.reserve(added.size());
-    for (uint32_t i : byteOrder(kept)) incoming.push_back(given[i]);
+    Incoming& entry = incoming.emplace_back();
+    entry.hostName = names[order[k]];
+    entry.hostHash = hostHashOf(entry.hostName);
+    entry.plain = dos_names::plainFixedName(entry.hostName);
+    if (!entry.plain) entry.alias = dos_names::aliasBasis(entry.hostName);
   }
   // What a full naming would undo for these entries: the alias of a gone
   // entry that one of them carries as its own name gives way.
