@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/host/large_allocation.h"
+
 namespace pc {
 
 namespace {
@@ -48,7 +50,7 @@ void sortFrom(Item* first, Item* last, size_t depth) {
 }  // namespace
 
 std::vector<uint32_t> byteOrder(const std::vector<std::string_view>& texts) {
-  std::vector<Item> items(texts.size());
+  std::vector<Item, LargeAllocator<Item>> items(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
     items[i].text = texts[i].data();
     items[i].size = static_cast<uint32_t>(texts[i].size());

@@ -266,7 +266,7 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
     dos_names::AliasBasis alias;  // for one with no plain name
     Id id = kNone;                // none: not named here (listed twice)
   };
-  std::vector<Incoming> incoming;
+  std::vector<Incoming, LargeAllocator<Incoming>> incoming;
   incoming.reserve(names.size());
   const std::vector<uint32_t> order = byteOrder(names);
   // Each name lies elsewhere: its view is fetched sixteen entries ahead, and
@@ -294,7 +294,7 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
       if (holding != kNone && !binding(holding).present) forget(holding);
     }
   holders_.reserve(holders_.size() + incoming.size());
-  std::vector<HostSlot> newHosts;
+  std::vector<HostSlot, LargeAllocator<HostSlot>> newHosts;
   std::vector<Incoming*> needAlias;
   for (size_t k = 0; k < incoming.size(); ++k) {
     Incoming& entry = incoming[k];
@@ -324,7 +324,7 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
   byHost_.insertAll(newHosts);
   // Aliases come from their stems' numbers, so none of them is held by
   // another alias: they go into `holders_` together.
-  std::vector<NameSlot> aliases;
+  std::vector<NameSlot, LargeAllocator<NameSlot>> aliases;
   aliases.reserve(needAlias.size());
   for (Incoming* entry : needAlias) {
     if (entry->plain) entry->alias = dos_names::aliasBasis(entry->hostName);
@@ -343,7 +343,7 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
       return dosName != other.dosName ? dosName < other.dosName : binding->hostName() < other.binding->hostName();
     }
   };
-  std::vector<Listed> listed;
+  std::vector<Listed, LargeAllocator<Listed>> listed;
   listed.reserve(incoming.size());
   for (const Incoming& entry : incoming) {
     if (entry.id == kNone) continue;

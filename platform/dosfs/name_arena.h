@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/large_allocation.h"
+
 namespace pc {
 
 class NameArena {
@@ -35,19 +37,26 @@ class NameArena {
   size_t bytes() const { return bytes_; }
 
  private:
-  // Blocks double from 4 KiB to 1 MiB: a small directory stays small.
+  // Blocks double from 4 KiB to 4 MiB: a small directory stays small, and
+  // the blocks of a large one are large allocations.
   static constexpr size_t kFirstBlock = 4 * 1024;
-  static constexpr size_t kLargestBlock = 1024 * 1024;
+  static constexpr size_t kLargestBlock = large_allocation::kThreshold;
+
+  struct Release {
+    size_t size;
+    void operator()(char* at) const noexcept { large_allocation::release(at, size); }
+  };
+  using Block = std::unique_ptr<char[], Release>;
 
   void grow(size_t needed) {
     nextBlock_ = std::min(nextBlock_ * 2, kLargestBlock);
     size_t size = std::max(needed, nextBlock_);
-    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+    blocks_.push_back(Block(static_cast<char*>(large_allocation::allocate(size)), Release{size}));
     next_ = blocks_.back().get();
     room_ = size;
   }
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<Block> blocks_;
   char* next_ = nullptr;
   size_t room_ = 0;
   size_t bytes_ = 0;

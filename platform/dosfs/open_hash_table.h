@@ -9,9 +9,12 @@
 // are given). Lookups take the hash and a predicate that tells the slot
 // sought.
 #include <cstddef>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/host/large_allocation.h"
 
 namespace pc {
 
@@ -54,7 +57,7 @@ class OpenHashTable {
   // Adds slots that neither the table nor each other match. The places they
   // go to are fetched a few slots ahead: in a large table nearly every one is
   // a cache miss, and this way the misses overlap.
-  void insertAll(const std::vector<Slot>& slots) {
+  void insertAll(std::span<const Slot> slots) {
     reserve(count_ + slots.size());
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < slots.size(); ++i) {
@@ -97,13 +100,14 @@ class OpenHashTable {
   }
 
   void rehash(size_t slotCount) {
-    std::vector<Slot> old(slotCount);
+    Slots old(slotCount);
     old.swap(slots_);
     for (const Slot& slot : old)
       if (!slot.empty()) place(slot);
   }
 
-  std::vector<Slot> slots_;
+  using Slots = std::vector<Slot, LargeAllocator<Slot>>;
+  Slots slots_;
   size_t count_ = 0;
 };
 
