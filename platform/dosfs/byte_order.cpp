@@ -40,7 +40,11 @@ void sortFrom(Item* first, Item* last, size_t depth) {
     // A last byte of zero: the texts of the run all ended in these sixteen
     // bytes (none holds a zero byte), so they are equal.
     if (end - run > 1 && (run->low & 0xFF) != 0) {
-      for (Item* item = run; item != end; ++item) load(*item, depth + 16);
+      // Each text lies elsewhere: the next ones are fetched ahead.
+      for (Item* item = run; item != end; ++item) {
+        if (end - item > 8) __builtin_prefetch(item[8].text + depth + 16);
+        load(*item, depth + 16);
+      }
       sortFrom(run, end, depth + 16);
     }
     run = end;
