@@ -4,6 +4,7 @@
 
 #include "platform/board/machine.h"
 #include "platform/programs/deflate_pipeline.h"
+#include "platform/host/worker_thread.h"
 #include "platform/programs/deflate_read_ahead.h"
 
 namespace pc {
@@ -12,7 +13,7 @@ void installBuiltInPrograms(Machine& machine) {
   machine.programs().add("COMMAND.COM", runCommandProcessor);
   // The small files that searches report are deflated ahead of PKZIP, once it
   // has run or, for a program that archives, from the start.
-  auto readAhead = std::make_shared<zip::DeflateReadAhead>(zip::deflateThreads());
+  auto readAhead = std::make_shared<zip::DeflateReadAhead>(threadsToUse());
   if (machine.deflatesAhead()) readAhead->start();
   machine.dos().fileFound = [readAhead](const SharedFd& directory, const std::string& hostName,
                                         const struct stat& status) { readAhead->expect(directory, hostName, status); };

@@ -1,14 +1,10 @@
 #include "platform/programs/deflate_pipeline.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "platform/programs/worker_thread.h"
+#include "platform/host/worker_thread.h"
 
 namespace pc::zip {
 
@@ -26,23 +22,6 @@ constexpr uint64_t kCompressorMemory = 700ull << 10;
 uint64_t workerMemory(size_t chunkSize) { return 2 * static_cast<uint64_t>(chunkSize) + kCompressorMemory; }
 
 }  // namespace
-
-unsigned deflateThreads() {
-  if (const char* text = std::getenv("LX_ORB_THREADS")) {
-    char* end = nullptr;
-    long wanted = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && wanted >= 1 && wanted <= 256) return static_cast<unsigned>(wanted);
-  }
-  // Asked once: the answer does not change while archiving.
-  static const unsigned processors = [] {
-    cpu_set_t allowed;
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-      return static_cast<unsigned>(CPU_COUNT(&allowed));
-    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<unsigned>(online) : 1u;
-  }();
-  return processors;
-}
 
 struct DeflatePipeline::Worker {
   DeflatePipeline* pipeline = nullptr;

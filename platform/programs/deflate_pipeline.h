@@ -14,10 +14,6 @@
 
 namespace pc::zip {
 
-// The threads that deflate one file: LX_ORB_THREADS when it holds a number
-// from 1 to 256, else one per processor this process may run on.
-unsigned deflateThreads();
-
 // Where the one chunk of a small file may have been made ahead: the file's
 // device and inode for the read-ahead to find it by.
 struct MadeAhead {

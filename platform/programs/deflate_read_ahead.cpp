@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/programs/worker_thread.h"
+#include "platform/host/worker_thread.h"
 #include "platform/programs/zip_update.h"
 
 namespace pc::zip {

@@ -36,7 +36,7 @@ class DeflateReadAhead {
   static constexpr uint64_t kHeldBudget = 6ull << 20;
   static constexpr unsigned kMostWorkers = 8;
 
-  // `threads` as deflateThreads() gives it: with one, nothing is done ahead.
+  // `threads` as threadsToUse() gives it: with one, nothing is done ahead.
   explicit DeflateReadAhead(unsigned threads);
   ~DeflateReadAhead();  // stops the workers
   DeflateReadAhead(const DeflateReadAhead&) = delete;

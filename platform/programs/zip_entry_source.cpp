@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/host/worker_thread.h"
+
 namespace pc::zip {
 
 EntrySource::EntrySource(UniqueFd file, const struct stat& info, Chunking chunking)
@@ -15,7 +17,7 @@ EntrySource::EntrySource(UniqueFd file, const struct stat& info, Chunking chunki
       mtime_(info.st_mtime),
       madeAhead_{chunking.readAhead, info.st_dev, info.st_ino},
       chunking_(chunking) {
-  if (chunking_.threads == 0) chunking_.threads = deflateThreads();
+  if (chunking_.threads == 0) chunking_.threads = threadsToUse();
   zip_error_init(&error_);
 }
 

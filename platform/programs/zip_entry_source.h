@@ -29,7 +29,7 @@ using ProgressCallback = std::function<void(uint64_t done, uint64_t size)>;
 
 struct Chunking {
   size_t chunkSize = kChunkSize;
-  unsigned threads = 0;                   // 0: deflateThreads()
+  unsigned threads = 0;                   // 0: threadsToUse()
   DeflateReadAhead* readAhead = nullptr;  // where a small file may have been deflated already
 };
 

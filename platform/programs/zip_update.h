@@ -74,7 +74,7 @@ class ArchiveUpdate {
   // a new one.
   const struct stat* existingArchive() const;
 
-  // The chunk size and threads of the deflating (deflateThreads() unless set).
+  // The chunk size and threads of the deflating (threadsToUse() unless set).
   void setChunking(Chunking chunking);
   void setProgress(EntryProgress progress);
 
