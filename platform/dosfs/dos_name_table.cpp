@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/dosfs/byte_order.h"
+#include "platform/host/parallel_parts.h"
 
 namespace pc {
 
@@ -266,25 +267,29 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
     dos_names::AliasBasis alias;  // for one with no plain name
     Id id = kNone;                // none: not named here (listed twice)
   };
-  std::vector<Incoming, LargeAllocator<Incoming>> incoming;
-  incoming.reserve(names.size());
   const std::vector<uint32_t> order = byteOrder(names);
-  // Each name lies elsewhere: its view is fetched sixteen entries ahead, and
-  // the bytes it points to eight ahead.
-  constexpr size_t kAhead = 8;
-  for (size_t k = 0; k < order.size(); ++k) {
-    if (k + 2 * kAhead < order.size()) __builtin_prefetch(&names[order[k + 2 * kAhead]]);
-    if (k + kAhead < order.size()) {
-      std::string_view ahead = names[order[k + kAhead]];
-      __builtin_prefetch(ahead.data());
-      __builtin_prefetch(ahead.data() + ahead.size() - 1);
+  std::vector<Incoming, LargeAllocator<Incoming>> incoming(order.size());
+  // Each entry's parts are its own: a large directory's are worked out in
+  // parts side by side. Each name lies elsewhere: its view is fetched sixteen
+  // entries ahead, and the bytes it points to eight ahead.
+  const unsigned parts = partsFor(order.size(), 16384);
+  runInParts(parts, [&](unsigned part) {
+    const size_t first = part * order.size() / parts, last = (part + 1) * order.size() / parts;
+    constexpr size_t kAhead = 8;
+    for (size_t k = first; k < last; ++k) {
+      if (k + 2 * kAhead < last) __builtin_prefetch(&names[order[k + 2 * kAhead]]);
+      if (k + kAhead < last) {
+        std::string_view ahead = names[order[k + kAhead]];
+        __builtin_prefetch(ahead.data());
+        __builtin_prefetch(ahead.data() + ahead.size() - 1);
+      }
+      Incoming& entry = incoming[k];
+      entry.hostName = names[order[k]];
+      entry.hostHash = hostHashOf(entry.hostName);
+      entry.plain = dos_names::plainFixedName(entry.hostName);
+      if (!entry.plain) entry.alias = dos_names::aliasBasis(entry.hostName);
     }
-    Incoming& entry = incoming.emplace_back();
-    entry.hostName = names[order[k]];
-    entry.hostHash = hostHashOf(entry.hostName);
-    entry.plain = dos_names::plainFixedName(entry.hostName);
-    if (!entry.plain) entry.alias = dos_names::aliasBasis(entry.hostName);
-  }
+  });
   // What a full naming would undo for these entries: the alias of a gone
   // entry that one of them carries as its own name gives way.
   if (holders_.size() != 0)

@@ -10,6 +10,7 @@
 
 #include "platform/dosfs/byte_order.h"
 #include "platform/dosfs/open_hash_table.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -47,6 +48,30 @@ TEST(ByteOrder, IsTheOrderOfStringCompares) {
     std::vector<std::string> expected = texts;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(inByteOrder(texts), expected) << texts.size() << " texts";
+  }
+}
+
+// A large set is sorted in parts on several threads: the same order on one
+// thread and on many, parts that sampling makes uneven (a fifth of the texts
+// the same) included.
+TEST(ByteOrder, InPartsTheSameOrderAsOnOneThread) {
+  const std::string shared(40, 'q');
+  std::mt19937 random(7);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 120000; ++i) {
+    if (i % 5 == 0) {
+      texts.push_back(shared + "same");
+      continue;
+    }
+    std::string text = shared.substr(0, random() % 41);
+    for (unsigned length = random() % 6; length > 0; --length) text += static_cast<char>("az\x01\xfe"[random() % 4]);
+    texts.push_back(text);
+  }
+  std::vector<std::string> expected = texts;
+  std::sort(expected.begin(), expected.end());
+  for (unsigned threads : {1u, 2u, 3u, 8u}) {
+    testing_support::ThreadCount count(threads);
+    EXPECT_EQ(inByteOrder(texts), expected) << threads << " threads";
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/dosfs/dos_name_table.h"
 #include "platform/dosfs/dos_names.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -206,6 +207,32 @@ TEST(DosNameTable, NamesStayRightAsTheirCopiesAreCompacted) {
       ASSERT_EQ(table.dosName(host), std::optional<std::string_view>(dos)) << "round " << round;
     }
   }
+}
+
+// A large directory is named in parts on several threads: the same names as
+// on one thread, for long names sharing stems, case twins and plain names
+// that look like aliases.
+TEST(DosNameTable, ALargeDirectoryGetsTheSameNamesOnOneThreadAsOnMany) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 10000; ++i) {
+    std::string number = std::to_string(i);
+    for (const char* stem : {"Quarterly report ", "quarterly report ", "R", "r"})
+      hosts.push_back(stem + number + (stem[0] == 'R' ? ".TXT" : ".txt"));
+    if (i % 97 == 0) hosts.push_back("QUARTE~" + number + ".TXT");
+  }
+  std::shuffle(hosts.begin(), hosts.end(), std::mt19937(3));
+  std::map<std::string, std::string> oneThread;
+  {
+    testing_support::ThreadCount threads(1);
+    DosNameTable table;
+    table.update(views(hosts));
+    oneThread = namesOf(table);
+  }
+  ASSERT_EQ(oneThread.size(), std::set<std::string>(hosts.begin(), hosts.end()).size());
+  testing_support::ThreadCount threads(8);
+  DosNameTable table;
+  table.update(views(hosts));
+  EXPECT_EQ(namesOf(table), oneThread);
 }
 
 TEST(DosNameTable, ManyAliasesOfOneStem) {
