@@ -180,13 +180,13 @@ void DosNameTable::update(const std::vector<std::string_view>& hostNames, NameAr
     toName = &newNames;
   }
   if (toName->empty() && removed.empty()) return;  // read again without a change
+  // The storage is kept when most of its names are new (a first reading).
+  bool keepStorage = storage.bytes() != 0 && toName->size() * 2 >= hostNames.size();
+  if (keepStorage) hostNames_.adopt(std::move(storage));
   // The outcome is that of naming the whole directory afresh with the
   // bindings it had: the names of gone entries are given up first, and the
   // plain names they free go to entries here only after the new ones have
   // been named.
-  // The storage is kept when most of its names are new (a first reading).
-  bool keepStorage = storage.bytes() != 0 && toName->size() * 2 >= hostNames.size();
-  if (keepStorage) hostNames_.adopt(std::move(storage));
   std::vector<FixedName> freed;
   release(removed, freed);
   name(*toName, freed, keepStorage);
