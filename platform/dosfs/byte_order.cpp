@@ -77,9 +77,8 @@ void sortInParts(Items& items, unsigned parts) {
   // Each slice of the items finds the part of each of its items, and counts them.
   std::vector<uint8_t> partOf(count);
   std::vector<std::vector<size_t>> counted(parts, std::vector<size_t>(parts, 0));
-  auto slice = [&](unsigned index) { return std::pair(index * count / parts, (index + 1) * count / parts); };
   runInParts(parts, [&](unsigned index) {
-    auto [first, last] = slice(index);
+    auto [first, last] = partRange(count, parts, index);
     for (size_t i = first; i < last; ++i) {
       auto part = static_cast<uint8_t>(std::upper_bound(bounds.begin(), bounds.end(), items[i], textLess) - bounds.begin());
       partOf[i] = part;
@@ -100,7 +99,7 @@ void sortInParts(Items& items, unsigned parts) {
   partStart[parts] = at;
   Items spread(count);
   runInParts(parts, [&](unsigned index) {
-    auto [first, last] = slice(index);
+    auto [first, last] = partRange(count, parts, index);
     for (size_t i = first; i < last; ++i) spread[next[index][partOf[i]]++] = items[i];
   });
   runInParts(parts, [&](unsigned part) { sortFrom(spread.data() + partStart[part], spread.data() + partStart[part + 1], 0); });

@@ -274,7 +274,7 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
   // entries ahead, and the bytes it points to eight ahead.
   const unsigned parts = partsFor(order.size(), 16384);
   runInParts(parts, [&](unsigned part) {
-    const size_t first = part * order.size() / parts, last = (part + 1) * order.size() / parts;
+    const auto [first, last] = partRange(order.size(), parts, part);
     constexpr size_t kAhead = 8;
     for (size_t k = first; k < last; ++k) {
       if (k + 2 * kAhead < last) __builtin_prefetch(&names[order[k + 2 * kAhead]]);
