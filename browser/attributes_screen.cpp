@@ -75,7 +75,7 @@ int16_t chooseButton(int16_t top, int16_t left, int16_t selection) {
   routineKeys.typeAhead(keys::repeated(keys::kRight, selection - 1))
       .translate(keys::kEsc, {keys::kEnter}, Outcome::Back)
       .translate(keys::kF10, {keys::kEnter}, Outcome::Back)
-      .onClick([&](int16_t row, int16_t column, Outcome&) { return clickOnButtons(row, column, top, left, kButtons); });
+      .onClick([&](const Click& click, Outcome&) { return clickOnButtons(click, top, left, kButtons); });
   SelectButton(top, left, style, look::kText, look::kFrame, look::kWindow, kButtons, "", chosen);
   return routineKeys.outcome() == Outcome::Back ? kCancelButton : chosen;
 }

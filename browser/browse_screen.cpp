@@ -31,8 +31,8 @@ std::optional<int16_t> chooseListingFormat() {
   RoutineKeys routineKeys;
   routineKeys.translate(keys::kEsc, {keys::kEnter}, Outcome::Back)
       .translate(keys::kF10, {keys::kEnter}, Outcome::Back)
-      .onClick([&](int16_t row, int16_t column, Outcome&) {
-        return clickOnButtons(row, column, top, left, kFormatWords);
+      .onClick([&](const Click& click, Outcome&) {
+        return clickOnButtons(click, top, left, kFormatWords);
       });
   SelectButton(top, left, style, look::kText, look::kFrame, look::kWindow, kFormatWords, "[ Listing ]", selection);
   if (routineKeys.outcome() == Outcome::Back) return std::nullopt;

@@ -139,8 +139,8 @@ ListingChoice showListing(const DirectoryEntries& listing, const ListingLook& lo
     routineKeys.typeAhead(keysToRestore(listing, page, place))
         .translate(keys::kEsc, {keys::kEnter}, Outcome::Back)
         .translate(keys::kF10, {keys::kEnter}, Outcome::Back)
-        .onClick([&](int16_t row, int16_t column, Outcome&) {
-          return clickInRows(row, column, kTop + 1, static_cast<int16_t>(kTop + shownRows),
+        .onClick([&](const Click& click, Outcome&) {
+          return clickInRows(click, kTop + 1, static_cast<int16_t>(kTop + shownRows),
                              static_cast<int16_t>(left + 1), static_cast<int16_t>(left + rowWidth + 2), false);
         });
     if (look.marking) {

@@ -51,8 +51,8 @@ int16_t chooseFromMainMenu(int16_t& lastChoice) {
   RoutineKeys routineKeys;
   routineKeys.typeAhead(keys::repeated(keys::kDown, lastChoice - 1))
       .translate(keys::kF10, {keys::kEsc})
-      .onClick([&](int16_t row, int16_t column, Outcome&) {
-        return clickInRows(row, column, firstRow, lastRow, static_cast<int16_t>(left + 1),
+      .onClick([&](const Click& click, Outcome&) {
+        return clickInRows(click, firstRow, lastRow, static_cast<int16_t>(left + 1),
                            static_cast<int16_t>(left + width - 2), true);
       });
   int16_t choice = -1;  // Esc cancels

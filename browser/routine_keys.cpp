@@ -64,8 +64,8 @@ std::vector<Key> RoutineKeys::hook(const Key& key) {
   return given;
 }
 
-// The presses of the left button since the last poll (INT 33h 05h); only the
-// last one counts when several came together.
+// The presses of the left button since the last poll (INT 33h 05h), at the
+// place of the last one when several came together.
 std::vector<Key> RoutineKeys::clicks() {
   if (!clickHandler_) return {};
   int16_t intNo = kMouseInterrupt;
@@ -76,8 +76,8 @@ std::vector<Key> RoutineKeys::clicks() {
   if (regs.bx == 0) return {};
   constexpr int16_t kCell = 8;
   Outcome outcome = Outcome::None;
-  std::vector<Key> given = clickHandler_(static_cast<int16_t>(regs.dx / kCell + 1),
-                                             static_cast<int16_t>(regs.cx / kCell + 1), outcome);
+  const Click click{static_cast<int16_t>(regs.dx / kCell + 1), static_cast<int16_t>(regs.cx / kCell + 1), regs.bx};
+  std::vector<Key> given = clickHandler_(click, outcome);
   if (outcome != Outcome::None) outcome_ = outcome;
   return given;
 }
@@ -88,19 +88,21 @@ int16_t barRow(int16_t firstRow, int16_t lastRow, int16_t column) {
   return 0;
 }
 
-std::vector<Key> clickInRows(int16_t row, int16_t column, int16_t firstRow, int16_t lastRow, int16_t leftColumn,
-                                 int16_t rightColumn, bool chooses) {
-  if (row < firstRow || row > lastRow || column < leftColumn || column > rightColumn) return {};
+std::vector<Key> clickInRows(const Click& click, int16_t firstRow, int16_t lastRow, int16_t leftColumn,
+                             int16_t rightColumn, bool chooses) {
+  const int16_t row = click.row;
+  if (row < firstRow || row > lastRow || click.column < leftColumn || click.column > rightColumn) return {};
   const int16_t bar = barRow(firstRow, lastRow, leftColumn);
   if (bar == 0) return {};
   std::vector<Key> given = keys::repeated(row > bar ? keys::kDown : keys::kUp, std::abs(row - bar));
-  if (chooses || row == bar) given.push_back(keys::kEnter);
+  if (chooses || row == bar || click.isDouble()) given.push_back(keys::kEnter);
   return given;
 }
 
-std::vector<Key> clickOnButtons(int16_t row, int16_t column, int16_t top, int16_t left, const Text& words) {
+std::vector<Key> clickOnButtons(const Click& click, int16_t top, int16_t left, const Text& words) {
   const auto barRow = static_cast<int16_t>(top + 1);
-  if (row != barRow) return {};
+  if (click.row != barRow) return {};
+  const int16_t column = click.column;
   // Each button is " word", two blanks apart, from two columns right of the
   // frame; the selected one is highlighted.
   int16_t start = static_cast<int16_t>(left + 2), button = 0, clicked = 0, selected = 0;

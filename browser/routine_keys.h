@@ -33,11 +33,19 @@ std::vector<Key> repeated(const Key& key, long times);
 // Asks the mouse driver to report the mouse (INT 33h 00h); true when there is one.
 bool startMouse();
 
+// Left-button presses on a screen cell, as one poll of the mouse found them:
+// more than one press means the user clicked again before the program looked,
+// as a double click does.
+struct Click {
+  int16_t row = 0, column = 0;
+  int16_t presses = 1;
+  bool isDouble() const { return presses > 1; }
+};
+
 class RoutineKeys {
  public:
-  // A click of the left button on a screen cell: the keys it stands for, and
-  // what it meant.
-  using ClickHandler = std::function<std::vector<Key>(int16_t row, int16_t column, Outcome& outcome)>;
+  // A click of the left button: the keys it stands for, and what it meant.
+  using ClickHandler = std::function<std::vector<Key>(const Click& click, Outcome& outcome)>;
 
   RoutineKeys();
   ~RoutineKeys();
@@ -69,14 +77,14 @@ int16_t barRow(int16_t firstRow, int16_t lastRow, int16_t column);
 
 // Keys for a click in a list or bar menu whose rows are firstRow to lastRow
 // between the columns: Up or Down to the row clicked; a click on the bar's
-// row (or, with `chooses`, on any row) chooses it with Enter too. Nothing
-// for a click elsewhere.
-std::vector<Key> clickInRows(int16_t row, int16_t column, int16_t firstRow, int16_t lastRow, int16_t leftColumn,
-                                 int16_t rightColumn, bool chooses);
+// row, a double click (or, with `chooses`, any click) chooses it with Enter
+// too. Nothing for a click elsewhere.
+std::vector<Key> clickInRows(const Click& click, int16_t firstRow, int16_t lastRow, int16_t leftColumn,
+                             int16_t rightColumn, bool chooses);
 
 // Keys for a click on a SelectButton bar of `words` whose box's top-left
 // corner is (top, left): from the highlighted button to the one clicked,
 // then Enter.
-std::vector<Key> clickOnButtons(int16_t row, int16_t column, int16_t top, int16_t left, const Text& words);
+std::vector<Key> clickOnButtons(const Click& click, int16_t top, int16_t left, const Text& words);
 
 }  // namespace browser

@@ -61,7 +61,18 @@ void HeadlessBackend::consoleLineEnd(ConsoleStream stream) {
 
 void HeadlessBackend::pollInput(Machine& machine) {
   while (!script_.empty() && script_.front().pauseTicks == 0) {
-    if (!machine.keyboard().push(script_.front().key)) break;
+    const Click& click = script_.front().click;
+    if (click.times > 0) {
+      if (!machine.keyboard().empty()) break;
+      for (int i = 0; i < click.times; ++i) {
+        machine.mouse().report(0, true, click.row, click.column);
+        machine.mouse().report(0, false, click.row, click.column);
+      }
+      script_.pop_front();
+      break;  // the keys after it come once the program has seen it
+    } else if (!machine.keyboard().push(script_.front().key)) {
+      break;
+    }
     script_.pop_front();
   }
 }

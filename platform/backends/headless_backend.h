@@ -35,10 +35,13 @@ class HeadlessBackend : public Backend {
   Clock::Mode clockMode() const override { return Clock::Mode::Virtual; }
 
   // Script: keys are typed in order; a pause holds back the keys after it until
-  // the program has waited that many clock ticks.
-  void type(Key key) { script_.push_back({key, 0}); }
+  // the program has waited that many clock ticks. A click (the left button
+  // pressed and let go `times` times on a cell) comes once every key before it
+  // has been read, all its presses before the program looks again.
+  void type(Key key) { script_.push_back({key, 0, {}}); }
   void type(std::string_view characters);
-  void pause(uint32_t ticks) { script_.push_back({Key{}, ticks}); }
+  void pause(uint32_t ticks) { script_.push_back({Key{}, ticks, {}}); }
+  void click(int row, int column, int times = 1) { script_.push_back({Key{}, 0, Click{row, column, times}}); }
   bool scriptDone() const { return script_.empty(); }
 
   // Longest wait, in clock ticks, before a waiting program is stopped.
@@ -77,9 +80,13 @@ class HeadlessBackend : public Backend {
   void tone(Machine& machine, int frequency, double ticks) override;
 
  private:
+  struct Click {
+    int row = 0, column = 0, times = 0;  // no click when 0 times
+  };
   struct Step {
     Key key;
-    uint32_t pauseTicks;  // 0 for a key
+    uint32_t pauseTicks;  // 0 for a key or a click
+    Click click;
   };
   Machine& machine() const;
 

@@ -176,6 +176,29 @@ TEST_F(BrowseTest, ListingStartsWithTheWayBackThenTheEntries) {
   EXPECT_THAT(screenRow(2), HasSubstr("3 entries"));
 }
 
+TEST_F(BrowseTest, AClickMovesTheBarAndAClickOnTheBarOrADoubleClickOpens) {
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  const int row = rowOf("B.TXT"), column = static_cast<int>(screenRow(row).find("B.TXT")) + 1;
+  ASSERT_NE(row, 0);
+
+  struct Case {
+    std::vector<int> clicks;  // presses of each click, the program looking between clicks
+    bool opens;
+  };
+  for (const Case& c : {Case{{1}, false}, Case{{1, 1}, true}, Case{{2}, true}, Case{{3}, true}}) {
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEnter});
+    for (int presses : c.clicks) headless->click(row, column, presses);
+    runUntilScriptEnds(browser::browseDirectory);
+    EXPECT_EQ(rowOf("[ B.TXT ]") != 0, c.opens) << c.clicks.size() << " clicks, " << c.clicks.back() << " presses";
+    if (!c.opens) {
+      EXPECT_EQ(attributeAt(row, column), kHighlightAttribute) << "a single click moves the bar to the row";
+    }
+  }
+}
+
 TEST_F(BrowseTest, EveryEntryOfALargeDirectoryIsReachablePageByPage) {
   for (int i = 0; i < 600; ++i) drive.write("F" + std::to_string(1000 + i) + ".TXT", "");
   keys({kEnter, kEnd});
