@@ -6,6 +6,7 @@
 
 #include "platform/host/large_allocation.h"
 #include "platform/host/parallel_parts.h"
+#include "platform/host/parallel_sort.h"
 
 namespace pc {
 
@@ -62,68 +63,27 @@ bool textLess(const Item& a, const Item& b) {
   return std::string_view(a.text + 16, a.size - 16) < std::string_view(b.text + 16, b.size - 16);
 }
 
-// A sort in parts that run side by side: texts sampled evenly tell where the
-// parts begin, every item goes to its part, and each part is sorted on its
-// own thread.
-void sortInParts(Items& items, unsigned parts) {
-  const size_t count = items.size();
-  const size_t samples = 64 * static_cast<size_t>(parts);
-  std::vector<Item> sample;
-  for (size_t i = 0; i < samples; ++i) sample.push_back(items[i * count / samples]);
-  std::sort(sample.begin(), sample.end(), textLess);
-  std::vector<Item> bounds;  // the first text of each part after the first
-  for (unsigned part = 1; part < parts; ++part) bounds.push_back(sample[part * samples / parts]);
-
-  // Each slice of the items finds the part of each of its items, and counts them.
-  std::vector<uint8_t> partOf(count);
-  std::vector<std::vector<size_t>> counted(parts, std::vector<size_t>(parts, 0));
-  runInParts(parts, [&](unsigned index) {
-    auto [first, last] = partRange(count, parts, index);
-    for (size_t i = first; i < last; ++i) {
-      auto part = static_cast<uint8_t>(std::upper_bound(bounds.begin(), bounds.end(), items[i], textLess) - bounds.begin());
-      partOf[i] = part;
-      ++counted[index][part];
-    }
-  });
-  // Where each slice puts the items of each part, and where the parts begin.
-  std::vector<size_t> partStart(parts + 1, 0);
-  std::vector<std::vector<size_t>> next(parts, std::vector<size_t>(parts, 0));
-  size_t at = 0;
-  for (unsigned part = 0; part < parts; ++part) {
-    partStart[part] = at;
-    for (unsigned index = 0; index < parts; ++index) {
-      next[index][part] = at;
-      at += counted[index][part];
-    }
-  }
-  partStart[parts] = at;
-  Items spread(count);
-  runInParts(parts, [&](unsigned index) {
-    auto [first, last] = partRange(count, parts, index);
-    for (size_t i = first; i < last; ++i) spread[next[index][partOf[i]]++] = items[i];
-  });
-  runInParts(parts, [&](unsigned part) { sortFrom(spread.data() + partStart[part], spread.data() + partStart[part + 1], 0); });
-  items.swap(spread);
-}
-
 }  // namespace
 
 std::vector<uint32_t> byteOrder(const std::vector<std::string_view>& texts) {
-  Items items(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    items[i].text = texts[i].data();
-    items[i].size = static_cast<uint32_t>(texts[i].size());
-    items[i].position = static_cast<uint32_t>(i);
-    load(items[i], 0);
-  }
   // A part of fewer texts sorts about as fast on the one thread.
-  unsigned parts = partsFor(items.size(), 16384);
-  if (parts > 1)
-    sortInParts(items, parts);
-  else
-    sortFrom(items.data(), items.data() + items.size(), 0);
+  const unsigned parts = partsFor(texts.size(), 16384);
+  Items items(texts.size());
+  runInParts(parts, [&](unsigned part) {
+    const auto [first, last] = partRange(texts.size(), parts, part);
+    for (size_t i = first; i < last; ++i) {
+      items[i].text = texts[i].data();
+      items[i].size = static_cast<uint32_t>(texts[i].size());
+      items[i].position = static_cast<uint32_t>(i);
+      load(items[i], 0);
+    }
+  });
+  sortInParts(items, parts, textLess, [](Item* first, Item* last) { sortFrom(first, last, 0); });
   std::vector<uint32_t> order(items.size());
-  for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].position;
+  runInParts(parts, [&](unsigned part) {
+    const auto [first, last] = partRange(items.size(), parts, part);
+    for (size_t i = first; i < last; ++i) order[i] = items[i].position;
+  });
   return order;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/dosfs/byte_order.h"
 #include "platform/host/parallel_parts.h"
+#include "platform/host/parallel_sort.h"
 
 namespace pc {
 
@@ -363,9 +364,14 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
   }
   // Many at once (a directory read for the first time) go in in order, each
   // beside the one before.
-  std::sort(listed.begin(), listed.end());
+  sortInParts(listed, partsFor(listed.size(), 16384), std::less<>(),
+              [](Listed* first, Listed* last) { std::sort(first, last); });
   auto hint = listing_.end();
-  for (const Listed& entry : listed) hint = listing_.insert(hint, entry.binding);
+  // Each binding lies elsewhere: the next ones are fetched ahead.
+  for (size_t k = 0; k < listed.size(); ++k) {
+    if (k + 8 < listed.size()) __builtin_prefetch(listed[k + 8].binding);
+    hint = listing_.insert(hint, listed[k].binding);
+  }
 }
 
 void DosNameTable::answerToPlainNames(const std::vector<FixedName>& plainNames) {
