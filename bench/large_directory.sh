@@ -11,14 +11,19 @@
 #   per entry = (the rest of the run, large - the same, small) / extra entries
 # Each figure is the best of five runs; the archives are removed before each.
 # Goals: per file in the large directory within 1.5x of the small one; about
-# 1 us an entry or less for the reading and naming.
+# 1 us an entry or less for the reading and naming. Beside it, the kernel's
+# own reading of the large directory (bench_directory_read_floor), which no
+# naming can go under and which moves with the machine's speed.
 #   bench/large_directory.sh [build directory] [entries]   (default: build 200000)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 entries=${2:-200000}
 lxorb=$build/lx_orb
-[ -x "$lxorb" ] || { echo "large_directory: $lxorb is missing; build first (scripts/build.sh build)" >&2; exit 1; }
+floor=$build/bench_directory_read_floor
+for tool in "$lxorb" "$floor"; do
+  [ -x "$tool" ] || { echo "large_directory: $tool is missing; build first (scripts/build.sh build)" >&2; exit 1; }
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lx_orb_large_dir_XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -115,13 +120,16 @@ PY
 
 read -r small_scan small_file < <(measure small)
 read -r large_scan large_file < <(measure large)
+read -r floor_seconds floor_entries < <("$floor" "$work/large")
 archives=$(find "$work/large" -name 'F*.ZIP' | wc -l)
 [ "$archives" -eq 255 ] || { echo "large_directory: the run made $archives archives, not 255" >&2; exit 1; }
 
-awk -v ss="$small_scan" -v sf="$small_file" -v ls="$large_scan" -v lf="$large_file" -v n="$entries" 'BEGIN {
+awk -v ss="$small_scan" -v sf="$small_file" -v ls="$large_scan" -v lf="$large_file" -v n="$entries" \
+    -v fs="$floor_seconds" -v fn="$floor_entries" 'BEGIN {
   printf "%-34s %12s %15s\n", "", "255 entries", n " entries"
   printf "%-34s %11.4fs %14.4fs\n", "start-up, reading, naming, end", ss, ls
   printf "%-34s %10.3fms %13.3fms\n", "per archived file", sf * 1000, lf * 1000
   printf "per file, large / small: %.2fx (goal at most 1.5x): %s\n", lf / sf, (lf <= sf * 1.5 ? "met" : "MISSED")
   printf "reading and naming (and giving back): %.2f us an entry (goal about 1 us or less)\n", (ls - ss) / (n - 255) * 1e6
+  printf "the kernel reading the directory alone: %.2f us an entry\n", fs / fn * 1e6
 }'
