@@ -23,6 +23,7 @@
 
 #include "platform/dosfs/dos_names.h"
 #include "platform/dosfs/name_arena.h"
+#include "platform/dosfs/node_pool.h"
 #include "platform/dosfs/open_hash_table.h"
 
 namespace pc {
@@ -203,9 +204,10 @@ class DosNameTable {
   // with a '~' (a host file named like an alias) can be one of them.
   bool plainNameLikeAlias_ = false;
   uint32_t readings_ = 0;
-  // The listing's nodes come from a pool: a directory of many entries is
-  // listed, and given back, without a call to the heap for each.
-  std::pmr::unsynchronized_pool_resource pool_;
+  // The listing's nodes come from a pool of their own: a directory of many
+  // entries is listed, and given back, without a call to the heap or a
+  // search of the pool for each.
+  NodePool pool_;
   ListingSet listing_{&pool_};
 };
 
