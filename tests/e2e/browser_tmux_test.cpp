@@ -146,6 +146,15 @@ class BrowseInTmuxTest : public ::testing::Test {
     click(row, columnOf(last, row, text));
   }
 
+  // Two clicks on a text, sent together.
+  void doubleClickOn(const std::string& text) {
+    int row = rowOf(last, text);
+    ASSERT_NE(row, 0) << text << "\n" << last;
+    const std::string at = std::to_string(columnOf(last, row, text)) + ";" + std::to_string(row);
+    const std::string click = "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+    pane->sendBytes(click + click);
+  }
+
   // Moves the bar of a list from its first row (<Main menu>) to the entry.
   void moveBarTo(const std::string& entry) {
     int steps = rowOf(last, entry) - rowOf(last, "<Main menu>");
@@ -449,6 +458,12 @@ TEST_F(BrowseInTmuxTest, ClicksChooseMenuItemsButtonsAndListRows) {
   ASSERT_TRUE(pane->waitForText("[ NOTES.TXT ]", last)) << "a click on the bar's row opens it\n" << last;
   pane->sendKeys({"Escape"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ NOTES.TXT ]") == std::string::npos; }, last));
+  // A double click opens a row the bar is not on, however the two clicks
+  // fall between the program's looks at the mouse.
+  ASSERT_NO_FATAL_FAILURE(doubleClickOn("KEEP.DAT"));
+  ASSERT_TRUE(pane->waitForText("[ KEEP.DAT ]", last)) << "a double click opens the row\n" << last;
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ KEEP.DAT ]") == std::string::npos; }, last));
   ASSERT_NO_FATAL_FAILURE(clickOn("<Main menu>"));
   ASSERT_NO_FATAL_FAILURE(clickOn("<Main menu>"));
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[FileName") == std::string::npos; }, last));
