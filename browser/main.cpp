@@ -11,6 +11,7 @@
 #include "platform/board/machine.h"
 #include "platform/backends/screen_backend.h"
 #include "platform/host/terminal.h"
+#include "platform/host/worker_thread.h"
 
 int main(int argc, char**) {
   if (argc > 1) {
@@ -21,6 +22,7 @@ int main(int argc, char**) {
     std::fprintf(stderr, "browse: needs a terminal on standard input and output\n");
     return 2;
   }
+  pc::tellOfMistypedThreadCount();  // before the screen is taken, where it stays to be read
   pc::MachineConfig config;
   config.environment = pc::hostEnvironment();
   config.backend = std::make_unique<pc::ScreenBackend>();

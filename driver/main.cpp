@@ -13,6 +13,7 @@
 #include "platform/common/error_stop.h"
 #include "platform/board/machine.h"
 #include "platform/backends/stream_backend.h"
+#include "platform/host/worker_thread.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> hostArguments(argv + 1, argv + argc);
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  pc::tellOfMistypedThreadCount();  // before the first line of the run
   pc::MachineConfig config;
   config.environment = pc::hostEnvironment();
   // libzip turns the dates of each archive it checks back into times with

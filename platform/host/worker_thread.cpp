@@ -1,11 +1,14 @@
 #include "platform/host/worker_thread.h"
 
+#include <errno.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <mutex>
 
 namespace pc {
 
@@ -14,12 +17,37 @@ namespace {
 constexpr size_t kWorkerStack = 512 << 10;
 }  // namespace
 
+namespace {
+
+// LX_ORB_THREADS, when it is set (and not empty); `wanted` is its number when
+// it holds one from 1 to 256.
+bool threadSetting(const char*& text, unsigned& wanted) {
+  text = std::getenv("LX_ORB_THREADS");
+  if (!text || *text == '\0') return false;
+  char* end = nullptr;
+  long number = std::strtol(text, &end, 10);
+  wanted = end != text && *end == '\0' && number >= 1 && number <= 256 ? static_cast<unsigned>(number) : 0;
+  return true;
+}
+
+}  // namespace
+
+void tellOfMistypedThreadCount() {
+  static std::once_flag told;
+  std::call_once(told, [] {
+    const char* text = nullptr;
+    unsigned wanted = 0;
+    if (threadSetting(text, wanted) && wanted == 0)
+      std::fprintf(stderr, "%s: LX_ORB_THREADS=%s is not a number from 1 to 256; one thread per processor is used\n",
+                   program_invocation_short_name, text);
+  });
+}
+
 unsigned threadsToUse() {
-  if (const char* text = std::getenv("LX_ORB_THREADS")) {
-    char* end = nullptr;
-    long wanted = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && wanted >= 1 && wanted <= 256) return static_cast<unsigned>(wanted);
-  }
+  tellOfMistypedThreadCount();
+  const char* text = nullptr;
+  unsigned wanted = 0;
+  if (threadSetting(text, wanted) && wanted != 0) return wanted;
   // Asked once: the answer does not change during a run.
   static const unsigned processors = [] {
     cpu_set_t allowed;

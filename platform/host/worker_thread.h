@@ -11,6 +11,10 @@ namespace pc {
 // LX_ORB_THREADS when it holds a number from 1 to 256, else one per
 // processor this process may run on.
 unsigned threadsToUse();
+// Tells on standard error, once, of an LX_ORB_THREADS set to anything else;
+// a program calls it before it writes anything (or takes the screen), and
+// threadsToUse() calls it too.
+void tellOfMistypedThreadCount();
 
 // Runs `body(argument)` on a new thread with a stack big enough for
 // libdeflate and the walk over a deflated chunk's blocks; false when the

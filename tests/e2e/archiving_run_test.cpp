@@ -190,6 +190,31 @@ TEST_F(ArchivingRunTest, FindsNothingToDo) {
   }
 }
 
+TEST_F(ArchivingRunTest, AThreadCountThatIsNoneIsToldOnceAndTheRunGoesOn) {
+  dir.write("A.TXT", "alpha\r\n");
+  dir.write("B.TXT", "beta\r\n");
+  struct Case {
+    const char* value;
+    bool told;
+  } cases[] = {{"abc", true}, {"0", true}, {"257", true}, {"4x", true}, {"", false}, {"3", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("LX_ORB_THREADS=") + c.value);
+    std::filesystem::remove(dir / "A.ZIP");
+    std::filesystem::remove(dir / "B.ZIP");
+    ProgramOptions options;
+    options.directory = dir.path();
+    options.arguments = {"*.TXT"};
+    options.environment["LX_ORB_THREADS"] = c.value;
+    options.errorsApart = true;
+    ProgramResult result = runLxOrb(options);
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+    EXPECT_EQ(result.errors, c.told ? std::string("lx_orb: LX_ORB_THREADS=") + c.value +
+                                          " is not a number from 1 to 256; one thread per processor is used\n"
+                                    : std::string());
+    EXPECT_NE(result.output.find(" 2 files processed"), std::string::npos) << result.output;
+  }
+}
+
 TEST_F(ArchivingRunTest, SlashesSeparateDirectoriesInEveryFormOfTheArgument) {
   for (const char* where : {"sub", "a/b"}) {
     dir.write(std::string(where) + "/one.txt", "first\n");
