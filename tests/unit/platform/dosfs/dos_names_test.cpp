@@ -250,6 +250,33 @@ TEST(DosNameTable, ManyAliasesOfOneStem) {
   EXPECT_EQ(distinct.size(), hosts.size());
 }
 
+TEST(DosNameTable, FamiliesOfAliasesShareTheStemsOfMoreDigits) {
+  // "data file" and "data fox" give DATAFI and DATAFO with one digit and
+  // share DATAF with two; .csv and .txt alternate in byte order.
+  std::vector<std::string> hosts;
+  for (const char* stem : {"data file ", "data fox "})
+    for (int i = 0; i < 20; ++i)
+      for (const char* extension : {".csv", ".txt"}) hosts.push_back(stem + std::to_string(1000 + i) + extension);
+  DosNameTable table;
+  table.update(views(hosts));
+  auto names = namesOf(table);
+  for (const char* extension : {"csv", "txt"}) {
+    std::string upper = extension == std::string("csv") ? "CSV" : "TXT";
+    SCOPED_TRACE(extension);
+    EXPECT_EQ(names[std::string("data file 1008.") + extension], "DATAFI~9." + upper);
+    EXPECT_EQ(names[std::string("data file 1009.") + extension], "DATAF~10." + upper);
+    EXPECT_EQ(names[std::string("data file 1019.") + extension], "DATAF~20." + upper);
+    EXPECT_EQ(names[std::string("data fox 1000.") + extension], "DATAFO~1." + upper);
+    EXPECT_EQ(names[std::string("data fox 1009.") + extension], "DATAF~21." + upper);
+    EXPECT_EQ(names[std::string("data fox 1019.") + extension], "DATAF~31." + upper);
+  }
+  // More of the first family later take up where the shared stem stands.
+  std::vector<std::string> more = hosts;
+  more.push_back("data file 2000.csv");
+  table.update(views(more));
+  EXPECT_EQ(namesOf(table)["data file 2000.csv"], "DATAF~32.CSV");
+}
+
 // Directories as the host lists them one after another, and what DOS must
 // see after each listing: host name -> DOS name of the entries listed, and
 // DOS names that must lead to a host entry.
