@@ -88,35 +88,25 @@ void DosNameTable::notePlainName(const FixedName& plainName) {
   if (plainName.view().find('~') != std::string_view::npos) plainNameLikeAlias_ = true;
 }
 
-namespace {
-
-// The key of the stem shared by the aliases of `digits` digits: the digit
-// count, the base cut to what is left of the eight characters, a zero byte
-// and the extension.
-FixedName stemKey(const dos_names::AliasBasis& basis, size_t digits) {
-  FixedName key;
-  size_t length = 0;
-  key.bytes[length++] = static_cast<char>('0' + digits);
-  length += basis.base().copy(key.bytes.data() + length, dos_names::kMaxBase - 1 - digits);
-  ++length;  // the zero byte
-  basis.extension().copy(key.bytes.data() + length, dos_names::kMaxExtension);
-  return key;
-}
-
-}  // namespace
-
 std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& basis) {
-  // The stem of one digit names the family: numbers only grow, so the stems
-  // of fewer digits than its last alias took are used up for all of it.
-  NameSlot family{stemKey(basis, 1), 1};
-  NameSlot* fewestDigits = aliasDigits_.find(family.hash(), [&](const NameSlot& s) { return s.name == family.name; });
-  if (!fewestDigits) fewestDigits = &aliasDigits_.insert(family);
-  size_t digits = fewestDigits->value;
+  // Numbers of fewer digits than the last alias of this basis took are all
+  // taken: they only grow.
+  size_t digits = 1;
   unsigned first = 1;
-  for (size_t d = 1; d < digits; ++d) first *= 10;
+  if (basis.base() == lastAliasBasis_.base() && basis.extension() == lastAliasBasis_.extension())
+    for (; digits < lastAliasDigits_; ++digits) first *= 10;
   for (; digits < dos_names::kMaxBase; ++digits, first *= 10) {
-    NameSlot stem{digits == 1 ? family.name : stemKey(basis, digits)};
-    NameSlot* slot = nextNumber_.find(stem.hash(), [&](const NameSlot& s) { return s.name == stem.name; });
+    // The numbers of this many digits share the stem cut to what is left of
+    // the eight characters: the key is the digit count, that stem, a zero
+    // byte and the extension.
+    NameSlot stem;
+    size_t length = 0;
+    stem.name.bytes[length++] = static_cast<char>('0' + digits);
+    length += basis.base().copy(stem.name.bytes.data() + length, dos_names::kMaxBase - 1 - digits);
+    ++length;  // the zero byte
+    basis.extension().copy(stem.name.bytes.data() + length, dos_names::kMaxExtension);
+    size_t hash = stem.hash();
+    NameSlot* slot = nextNumber_.find(hash, [&](const NameSlot& s) { return s.name == stem.name; });
     if (!slot) {
       stem.value = first;
       slot = &nextNumber_.insert(stem);
@@ -126,12 +116,12 @@ std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& bas
       FixedName alias = dos_names::aliasFixedName(basis, next);
       if (!plainNameLikeAlias_ || holder(alias) == kNone) {
         ++next;
-        fewestDigits->value = static_cast<uint32_t>(digits);
+        lastAliasBasis_ = basis;
+        lastAliasDigits_ = digits;
         return alias;
       }
     }
   }
-  fewestDigits->value = static_cast<uint32_t>(digits);
   return std::nullopt;  // ten million aliases of one stem: cannot happen in a directory
 }
 

@@ -196,10 +196,10 @@ class DosNameTable {
   // The next number to try for an alias stem ("REPORT~" with its extension
   // and digit count): numbers only grow, so giving n aliases costs O(n).
   OpenHashTable<NameSlot> nextNumber_;
-  // For each family of bases (the same first six characters and extension,
-  // which share the stem of every digit count), the fewest digits its next
-  // alias may have: the stems of fewer digits are used up.
-  OpenHashTable<NameSlot> aliasDigits_;
+  // The basis of the last alias given and its digit count: names read in
+  // byte order often share one.
+  dos_names::AliasBasis lastAliasBasis_;
+  size_t lastAliasDigits_ = 1;
   // Aliases come from `nextNumber_`, so no two are the same; only a plain name
   // with a '~' (a host file named like an alias) can be one of them.
   bool plainNameLikeAlias_ = false;
