@@ -88,7 +88,7 @@ void DosNameTable::notePlainName(const FixedName& plainName) {
   if (plainName.view().find('~') != std::string_view::npos) plainNameLikeAlias_ = true;
 }
 
-std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& basis) {
+unsigned DosNameTable::newAliasNumber(const dos_names::AliasBasis& basis) {
   // Numbers of fewer digits than the last alias of this basis took are all
   // taken: they only grow.
   size_t digits = 1;
@@ -113,16 +113,13 @@ std::optional<FixedName> DosNameTable::newAlias(const dos_names::AliasBasis& bas
     }
     unsigned& next = slot->value;
     for (; next < first * 10; ++next) {
-      FixedName alias = dos_names::aliasFixedName(basis, next);
-      if (!plainNameLikeAlias_ || holder(alias) == kNone) {
-        ++next;
-        lastAliasBasis_ = basis;
-        lastAliasDigits_ = digits;
-        return alias;
-      }
+      if (plainNameLikeAlias_ && holder(dos_names::aliasFixedName(basis, next)) != kNone) continue;
+      lastAliasBasis_ = basis;
+      lastAliasDigits_ = digits;
+      return next++;
     }
   }
-  return std::nullopt;  // ten million aliases of one stem: cannot happen in a directory
+  return 0;  // ten million aliases of one stem: cannot happen in a directory
 }
 
 void DosNameTable::bind(Id id, const FixedName& dosName) {
@@ -328,17 +325,29 @@ void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<
     }
   }
   byHost_.insertAll(newHosts);
-  // Aliases come from their stems' numbers, so none of them is held by
-  // another alias: they go into `holders_` together.
-  std::vector<NameSlot, LargeAllocator<NameSlot>> aliases;
-  aliases.reserve(needAlias.size());
-  for (Incoming* entry : needAlias) {
-    if (entry->plain) entry->alias = dos_names::aliasBasis(entry->hostName);
-    if (std::optional<FixedName> alias = newAlias(entry->alias)) {
-      bind(entry->id, *alias);
-      aliases.push_back(NameSlot{*alias, entry->id});
-    }
+  // Aliases come from their stems' numbers, one after another; the names
+  // made of the numbers are each entry's own, and are made in parts side by
+  // side. None of them is held by another alias: they go into `holders_`
+  // together.
+  std::vector<unsigned, LargeAllocator<unsigned>> numbers(needAlias.size());
+  for (size_t k = 0; k < needAlias.size(); ++k) {
+    Incoming& entry = *needAlias[k];
+    if (entry.plain) entry.alias = dos_names::aliasBasis(entry.hostName);
+    numbers[k] = newAliasNumber(entry.alias);
   }
+  std::vector<NameSlot, LargeAllocator<NameSlot>> aliases(needAlias.size());
+  const unsigned aliasParts = partsFor(needAlias.size(), 16384);
+  runInParts(aliasParts, [&](unsigned part) {
+    const auto [first, last] = partRange(needAlias.size(), aliasParts, part);
+    for (size_t k = first; k < last; ++k) {
+      if (numbers[k] == 0) continue;  // none left: the entry is forgotten below
+      const Incoming& entry = *needAlias[k];
+      FixedName alias = dos_names::aliasFixedName(entry.alias, numbers[k]);
+      bind(entry.id, alias);
+      aliases[k] = NameSlot{alias, entry.id};
+    }
+  });
+  std::erase_if(aliases, [](const NameSlot& slot) { return slot.empty(); });
   holders_.insertAll(aliases);
   // Sorted by the DOS name as two numbers beside each entry, so the sort
   // rarely leaves the vector.

@@ -156,7 +156,9 @@ class DosNameTable {
   void setHolder(const dos_names::FixedName& dosName, Id id);
   void dropHolder(const dos_names::FixedName& dosName);
 
-  std::optional<dos_names::FixedName> newAlias(const dos_names::AliasBasis& basis);
+  // The number of the next alias of the basis, its stem's counter moved on
+  // past it; 0 when none is left.
+  unsigned newAliasNumber(const dos_names::AliasBasis& basis);
   // Gives a host entry a DOS name that leads nowhere yet; its place in
   // `holders_` is left to the caller.
   void bind(Id id, const dos_names::FixedName& dosName);
