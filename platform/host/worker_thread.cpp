@@ -13,21 +13,16 @@
 namespace pc {
 
 namespace {
+
 // Enough for libdeflate and the block walk's code tables.
 constexpr size_t kWorkerStack = 512 << 10;
-}  // namespace
 
-namespace {
-
-// LX_ORB_THREADS, when it is set (and not empty); `wanted` is its number when
-// it holds one from 1 to 256.
-bool threadSetting(const char*& text, unsigned& wanted) {
-  text = std::getenv("LX_ORB_THREADS");
-  if (!text || *text == '\0') return false;
+// The number a setting of LX_ORB_THREADS holds, from 1 to 256; 0 when it
+// holds none.
+unsigned threadCountIn(const char* text) {
   char* end = nullptr;
   long number = std::strtol(text, &end, 10);
-  wanted = end != text && *end == '\0' && number >= 1 && number <= 256 ? static_cast<unsigned>(number) : 0;
-  return true;
+  return end != text && *end == '\0' && number >= 1 && number <= 256 ? static_cast<unsigned>(number) : 0;
 }
 
 }  // namespace
@@ -35,9 +30,8 @@ bool threadSetting(const char*& text, unsigned& wanted) {
 void tellOfMistypedThreadCount() {
   static std::once_flag told;
   std::call_once(told, [] {
-    const char* text = nullptr;
-    unsigned wanted = 0;
-    if (threadSetting(text, wanted) && wanted == 0)
+    const char* text = std::getenv("LX_ORB_THREADS");
+    if (text && *text != '\0' && threadCountIn(text) == 0)
       std::fprintf(stderr, "%s: LX_ORB_THREADS=%s is not a number from 1 to 256; one thread per processor is used\n",
                    program_invocation_short_name, text);
   });
@@ -45,9 +39,8 @@ void tellOfMistypedThreadCount() {
 
 unsigned threadsToUse() {
   tellOfMistypedThreadCount();
-  const char* text = nullptr;
-  unsigned wanted = 0;
-  if (threadSetting(text, wanted) && wanted != 0) return wanted;
+  if (const char* text = std::getenv("LX_ORB_THREADS"))
+    if (unsigned wanted = threadCountIn(text)) return wanted;
   // Asked once: the answer does not change during a run.
   static const unsigned processors = [] {
     cpu_set_t allowed;
