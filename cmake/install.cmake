@@ -10,7 +10,7 @@ set(LXORB_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/lxorb)
 # Every library, each one before the libraries it links: the order of a
 # static link line.
 set(LXORB_LIBRARIES
-  scrnutil biosutil lxorb_base lxorb_guest lxorb_machine lxorb_programs lxorb_dos lxorb_bios lxorb_backends
+  scrnutil biosutil lxorb_base lxorb_guest lxorb_machine lxorb_programs lxorb_zip lxorb_dos lxorb_bios lxorb_backends
   lxorb_board lxorb_dosfs lxorb_hardware lxorb_host lxorb_common)
 
 # The files take the project's prefix (liblxorb-biosutil.a), the package's

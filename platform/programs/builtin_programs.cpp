@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "platform/board/machine.h"
-#include "platform/programs/deflate_pipeline.h"
+#include "platform/zip/deflate_pipeline.h"
 #include "platform/host/worker_thread.h"
-#include "platform/programs/deflate_read_ahead.h"
+#include "platform/zip/deflate_read_ahead.h"
 
 namespace pc {
 

@@ -16,9 +16,9 @@
 #include "platform/dosfs/dos_names.h"
 #include "platform/board/machine.h"
 #include "platform/common/registers.h"
-#include "platform/programs/deflate_read_ahead.h"
+#include "platform/zip/deflate_read_ahead.h"
 #include "platform/programs/zip_progress_line.h"
-#include "platform/programs/zip_update.h"
+#include "platform/zip/zip_update.h"
 
 namespace pc {
 

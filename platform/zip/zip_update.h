@@ -15,7 +15,7 @@
 
 #include "platform/host/shared_fd.h"
 #include "platform/host/unique_fd.h"
-#include "platform/programs/zip_entry_source.h"
+#include "platform/zip/zip_entry_source.h"
 
 namespace pc::zip {
 

@@ -1,7 +1,7 @@
 // The read-ahead of small files: it hands a deflated chunk over only for the
 // file it was made from and only for exactly the bytes the archiver read, and
 // leaves everything else to the archiver.
-#include "platform/programs/deflate_read_ahead.h"
+#include "platform/zip/deflate_read_ahead.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/programs/zip_archive_file.h"
+#include "platform/zip/zip_archive_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,7 +13,7 @@
 #include <new>
 
 #include "platform/host/exit_cleanup.h"
-#include "platform/programs/zip_archive_check.h"
+#include "platform/zip/zip_archive_check.h"
 
 namespace pc::zip {
 

@@ -1,4 +1,4 @@
-#include "platform/programs/deflate_chunks.h"
+#include "platform/zip/deflate_chunks.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <new>
 #include <optional>
 
-#include "platform/programs/deflate_block_walk.h"
+#include "platform/zip/deflate_block_walk.h"
 
 namespace pc::zip {
 

@@ -1,7 +1,7 @@
 // The walk over a deflate stream's blocks, against zlib's inflate stopping at
 // every block boundary, on streams libdeflate makes from real files at every
 // level (stored, fixed and dynamic blocks), and on streams that are not whole.
-#include "platform/programs/deflate_block_walk.h"
+#include "platform/zip/deflate_block_walk.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>

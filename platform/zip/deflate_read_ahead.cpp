@@ -1,11 +1,11 @@
-#include "platform/programs/deflate_read_ahead.h"
+#include "platform/zip/deflate_read_ahead.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "platform/host/worker_thread.h"
-#include "platform/programs/zip_update.h"
+#include "platform/zip/zip_update.h"
 
 namespace pc::zip {
 

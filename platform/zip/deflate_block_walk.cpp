@@ -1,4 +1,4 @@
-#include "platform/programs/deflate_block_walk.h"
+#include "platform/zip/deflate_block_walk.h"
 
 #include <array>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/host/unique_fd.h"
-#include "platform/programs/deflate_pipeline.h"
+#include "platform/zip/deflate_pipeline.h"
 
 namespace pc::zip {
 

@@ -1,4 +1,4 @@
-#include "platform/programs/zip_update.h"
+#include "platform/zip/zip_update.h"
 
 #include "platform/common/ascii_case.h"
 
@@ -17,8 +17,8 @@
 #include <new>
 
 #include "platform/host/host_open.h"
-#include "platform/programs/zip_archive_check.h"
-#include "platform/programs/zip_archive_file.h"
+#include "platform/zip/zip_archive_check.h"
+#include "platform/zip/zip_archive_file.h"
 
 namespace pc::zip {
 

@@ -1,6 +1,6 @@
 // The archive update on host directories, checked with Python's zipfile and
 // Info-ZIP's unzip.
-#include "platform/programs/zip_update.h"
+#include "platform/zip/zip_update.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 #include <random>
 #include <set>
 
-#include "platform/programs/zip_archive_check.h"
-#include "platform/programs/zip_archive_file.h"
+#include "platform/zip/zip_archive_check.h"
+#include "platform/zip/zip_archive_file.h"
 #include "temp_dir.h"
 #include "test_texts.h"
 #include "zip_readers.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/programs/deflate_chunks.h"
-#include "platform/programs/deflate_read_ahead.h"
+#include "platform/zip/deflate_chunks.h"
+#include "platform/zip/deflate_read_ahead.h"
 
 namespace pc::zip {
 

@@ -1,4 +1,4 @@
-#include "platform/programs/zip_archive_check.h"
+#include "platform/zip/zip_archive_check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

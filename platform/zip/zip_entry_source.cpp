@@ -1,4 +1,4 @@
-#include "platform/programs/zip_entry_source.h"
+#include "platform/zip/zip_entry_source.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/programs/deflate_pipeline.h"
+#include "platform/zip/deflate_pipeline.h"
 
 #include <algorithm>
 #include <cstring>

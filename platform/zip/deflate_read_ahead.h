@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/host/shared_fd.h"
-#include "platform/programs/deflate_chunks.h"
+#include "platform/zip/deflate_chunks.h"
 
 namespace pc::zip {
 
