@@ -30,7 +30,8 @@ void ParseBinaryWord(const Text& text, int16_t& value) {
   Text working = lastSixteen(text, ' ');
   uint16_t bits = 0;
   for (long position = kWordBits; position >= 1; --position)
-    if (working[static_cast<size_t>(position - 1)] == '1') bits = static_cast<uint16_t>(bits | (1u << (kWordBits - position)));
+    if (working[static_cast<size_t>(position - 1)] == '1')
+      bits = static_cast<uint16_t>(bits | (1u << (kWordBits - position)));
   value = static_cast<int16_t>(bits);
 }
 

@@ -85,8 +85,8 @@ void viewSample() {
   const int16_t top = 2, left = 5, textColour = colour::kWhite, frameColour = colour::kBrightCyan,
                 background = colour::kBlue, style = box::kSingle, count = 100, width = 60, mode = 0;
   int16_t height = 18;
-  ViewTextLines(top, left, textColour, frameColour, background, style, count, height, width, sampleLines(),
-                "[Notes]", mode);
+  ViewTextLines(top, left, textColour, frameColour, background, style, count, height, width, sampleLines(), "[Notes]",
+                mode);
 }
 
 // The bytes for `key` after `before`, in a routine that `last` ends.

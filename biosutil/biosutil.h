@@ -33,9 +33,9 @@ void CheckFileOrDirExists(const Text& name, int16_t& result);
 // ---- Directory entry decoding ----------------------------------------------
 
 struct DirEntry {
-  Text name;            // 12 characters, blank-padded
-  Text date;            // 10 characters, month-day-year
-  Text time;            // 10 characters, 12-hour clock with am/pm
+  Text name;  // 12 characters, blank-padded
+  Text date;  // 10 characters, month-day-year
+  Text time;  // 10 characters, 12-hour clock with am/pm
   int16_t attributes = 0;
   int32_t size = 0;
 };
@@ -83,8 +83,7 @@ void GetVideoMode(int16_t& mode, int16_t& columns, int16_t& page);
 
 void ShowDirectoryListing(const int16_t& top, const int16_t& left, const int16_t& textColour,
                           const int16_t& frameColour, const int16_t& background, const int16_t& boxStyle,
-                          const int16_t& format, int16_t& height, const FileTable& table, int16_t& choice,
-                          Text& marks);
+                          const int16_t& format, int16_t& height, const FileTable& table, int16_t& choice, Text& marks);
 
 // ---- File and directory maintenance ------------------------------------------
 

@@ -95,8 +95,8 @@ void editAttributes(const Text& name, const Text& shownName) {
   showKeyHints("Left Right choose   Enter switch the attribute, or save, or cancel   Esc cancel");
   int16_t selection = 1;
   for (;;) {
-    WindowBox box = drawTextWindow("Attributes", attributeLines(shownName, original, value), look::kText,
-                                   look::kWindow, buttonBarWidth(kButtons));
+    WindowBox box = drawTextWindow("Attributes", attributeLines(shownName, original, value), look::kText, look::kWindow,
+                                   buttonBarWidth(kButtons));
     int16_t barTop = static_cast<int16_t>(box.bottom - 3), barLeft = static_cast<int16_t>(box.left + 3);
     selection = chooseButton(barTop, barLeft, selection);
     if (selection == kCancelButton) return;

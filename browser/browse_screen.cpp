@@ -31,9 +31,7 @@ std::optional<int16_t> chooseListingFormat() {
   RoutineKeys routineKeys;
   routineKeys.translate(keys::kEsc, {keys::kEnter}, Outcome::Back)
       .translate(keys::kF10, {keys::kEnter}, Outcome::Back)
-      .onClick([&](const Click& click, Outcome&) {
-        return clickOnButtons(click, top, left, kFormatWords);
-      });
+      .onClick([&](const Click& click, Outcome&) { return clickOnButtons(click, top, left, kFormatWords); });
   SelectButton(top, left, style, look::kText, look::kFrame, look::kWindow, kFormatWords, "[ Listing ]", selection);
   if (routineKeys.outcome() == Outcome::Back) return std::nullopt;
   return kFormats[std::clamp<int16_t>(selection, 1, 4) - 1];

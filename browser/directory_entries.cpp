@@ -16,7 +16,8 @@ constexpr int16_t kHiddenSystemDirectory = 0x16, kHiddenSystem = 0x06;
 
 uint64_t numberAt(const Text& record, size_t at, int size) {
   uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(record[at + static_cast<size_t>(i)]);
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(record[at + static_cast<size_t>(i)]);
   return value;
 }
 

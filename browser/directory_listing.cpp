@@ -58,7 +58,7 @@ Text entryRow(const DirectoryEntry& entry, int16_t listingFormat, size_t width) 
 struct Page {
   size_t first = 0, end = 0;  // entries first to end - 1
   bool previous = false, next = false;
-  TextList items{Text()};     // item 0 is not shown
+  TextList items{Text()};  // item 0 is not shown
 
   int16_t count() const { return static_cast<int16_t>(items.size() - 1); }
   int16_t rowOf(size_t entry) const { return static_cast<int16_t>(2 + (previous ? 1 : 0) + entry - first); }
@@ -140,8 +140,8 @@ ListingChoice showListing(const DirectoryEntries& listing, const ListingLook& lo
         .translate(keys::kEsc, {keys::kEnter}, Outcome::Back)
         .translate(keys::kF10, {keys::kEnter}, Outcome::Back)
         .onClick([&](const Click& click, Outcome&) {
-          return clickInRows(click, kTop + 1, static_cast<int16_t>(kTop + shownRows),
-                             static_cast<int16_t>(left + 1), static_cast<int16_t>(left + rowWidth + 2), false);
+          return clickInRows(click, kTop + 1, static_cast<int16_t>(kTop + shownRows), static_cast<int16_t>(left + 1),
+                             static_cast<int16_t>(left + rowWidth + 2), false);
         });
     if (look.marking) {
       routineKeys.translate(keys::kSpace, {keys::kSpace, keys::kDown})

@@ -30,7 +30,7 @@ constexpr int16_t kNames = 0, kSizes = 1, kDates = 2, kAttributes = 3;
 // under the bar and the marked entries, by DOS name.
 struct ListingPlace {
   size_t page = 0;
-  Text barEntry;          // empty: the back row
+  Text barEntry;  // empty: the back row
   std::set<Text> marked;
 
   void forget() { *this = ListingPlace(); }

@@ -23,8 +23,8 @@ bool isGone(const Text& path) {
 }
 
 void sayGone(const Text& name) {
-  showWarning(name, {"The file is gone: it was deleted or renamed since the listing was made.",
-                     "The listing is read again."});
+  showWarning(
+      name, {"The file is gone: it was deleted or renamed since the listing was made.", "The listing is read again."});
 }
 
 void sayEmpty(const Text& name) { showMessage(name, {"There is no text to show: the file is empty."}); }

@@ -39,7 +39,8 @@ std::optional<Text> editPattern(const Text& pattern) {
 // The matches in a listing until the user goes back.
 void listMatches(const Text& pattern, const DirectoryEntries& matches) {
   const long count = static_cast<long>(matches.entries.size());
-  const ListingLook look{format::kDates, false, "[ " + countOf(count, "file matches ", "files match ") + pattern + " ]"};
+  const ListingLook look{format::kDates, false,
+                         "[ " + countOf(count, "file matches ", "files match ") + pattern + " ]"};
   const Text directory = directoryPart(matches.searched);
   ListingPlace place;
   for (;;) {

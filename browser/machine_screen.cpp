@@ -105,8 +105,8 @@ std::vector<Text> machineLines() {
   GetEquipment(printers, serialPorts, gamePort, coprocessor, diskettes);
   lines.push_back(labelled("", "printers " + std::to_string(printers) + ", serial ports " +
                                    std::to_string(serialPorts) + ", game port " + yesNo(gamePort)));
-  lines.push_back(labelled("", "maths coprocessor " + yesNo(coprocessor) + ", diskette drives " +
-                                   std::to_string(diskettes)));
+  lines.push_back(
+      labelled("", "maths coprocessor " + yesNo(coprocessor) + ", diskette drives " + std::to_string(diskettes)));
 
   int16_t mode = 0, columns = 0, page = 0;
   GetVideoMode(mode, columns, page);
@@ -123,8 +123,8 @@ std::vector<Text> machineLines() {
     CheckPrinterReady(printer, ready);
     TestPrinterStatusBit1(printer, bit1Clear);
     lines.push_back(labelled(printer == 1 ? "Printers" : "", "LPT" + std::to_string(printer) +
-                                                                 (ready ? " ready" : " not ready") +
-                                                                 ", status bit 1 " + (bit1Clear ? "clear" : "set")));
+                                                                 (ready ? " ready" : " not ready") + ", status bit 1 " +
+                                                                 (bit1Clear ? "clear" : "set")));
   }
   return lines;
 }

@@ -67,7 +67,8 @@ bool confirmLeave() {
   SavedScreen saved;
   showKeyHints("Y leave   N or Esc back to the menu");
   const TextList items = {"Leave", "The shell comes back.", "Leave the browser (Y/N)?"};
-  int16_t top = 9, left = centredLeft(menuWidth(items, true)), style = look::kWindowStyle, hotKeyMode = 1, itemCount = 2;
+  int16_t top = 9, left = centredLeft(menuWidth(items, true)), style = look::kWindowStyle, hotKeyMode = 1,
+          itemCount = 2;
   int16_t choice = 0;
   RoutineKeys routineKeys;  // the question takes Esc and F10 as No
   routineKeys.translate(keys::kEsc, {keys::character('N')}).translate(keys::kF10, {keys::character('N')});

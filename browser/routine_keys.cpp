@@ -116,7 +116,8 @@ std::vector<Key> clickOnButtons(const Click& click, int16_t top, int16_t left, c
     at = end + 1;
   }
   if (clicked == 0 || selected == 0) return {};
-  std::vector<Key> given = keys::repeated(clicked > selected ? keys::kRight : keys::kLeft, std::abs(clicked - selected));
+  std::vector<Key> given =
+      keys::repeated(clicked > selected ? keys::kRight : keys::kLeft, std::abs(clicked - selected));
   given.push_back(keys::kEnter);
   return given;
 }

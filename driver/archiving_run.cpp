@@ -168,8 +168,8 @@ long runArchiving(const Target& target) {
   pc::console::setColours(colour::kYellow, colour::kBlack);
   printLine("");
   if (fileTable.entriesLeftOut > 0)
-    printLine(std::to_string(fileTable.entriesLeftOut) + " more matching entries were left out: one run takes at most " +
-              std::to_string(fileTable.highestRow()));
+    printLine(std::to_string(fileTable.entriesLeftOut) +
+              " more matching entries were left out: one run takes at most " + std::to_string(fileTable.highestRow()));
   if (failedCount > 0) printErrorLine(failureLine(failedCount));
   // A directory that could not be read is a failure too, not an empty match.
   if (entryCount == 0 && unreadableTarget(target.searchSpec)) {

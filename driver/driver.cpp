@@ -6,7 +6,6 @@
 
 namespace {
 
-
 void printLine(const Text& line) { pc::console::print(line, true); }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 namespace {
 
-unsigned byteAt(const Text& buffer, size_t at) { return at < buffer.size() ? static_cast<unsigned char>(buffer[at]) : 0u; }
+unsigned byteAt(const Text& buffer, size_t at) {
+  return at < buffer.size() ? static_cast<unsigned char>(buffer[at]) : 0u;
+}
 
 bool digits(const Text& text, size_t from, size_t count, bool leadingBlank) {
   for (size_t i = from; i < from + count; ++i) {
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // h:mm:ssam, the hour blank-filled.
   FUZZ_CHECK(entry.time.size() == 10 && digits(entry.time, 0, 2, true) && entry.time[2] == ':' &&
-        digits(entry.time, 3, 2, false) && entry.time[5] == ':' && digits(entry.time, 6, 2, false));
+             digits(entry.time, 3, 2, false) && entry.time[5] == ':' && digits(entry.time, 6, 2, false));
   // 12-hour clock: 0 and 12 show as 12; a stored hour above 23 shows above 12.
   unsigned t = byteAt(buffer, 22) | byteAt(buffer, 23) << 8;
   const unsigned hour = t >> 11;
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // m-dd-yyyy, years 1980 to 2107.
   FUZZ_CHECK(entry.date.size() == 10 && digits(entry.date, 0, 2, true) && entry.date[2] == '-' &&
-        digits(entry.date, 3, 2, false) && entry.date[5] == '-' && digits(entry.date, 6, 4, false));
+             digits(entry.date, 3, 2, false) && entry.date[5] == '-' && digits(entry.date, 6, 4, false));
   unsigned d = byteAt(buffer, 24) | byteAt(buffer, 25) << 8;
   FUZZ_CHECK(std::stoi(entry.date.substr(6)) == static_cast<int>(1980 + (d >> 9)));
   FUZZ_CHECK(std::stoi(entry.date.substr(0, 2)) == static_cast<int>((d >> 5) & 15));

@@ -64,7 +64,6 @@ World& world() {
   return instance;
 }
 
-
 bool inside(const fs::path& directory, const fs::path& root) {
   fs::path canonicalRoot = fs::canonical(root);
   auto [end, _] = std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), directory.begin(), directory.end());

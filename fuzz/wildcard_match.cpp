@@ -25,12 +25,14 @@ struct World {
   std::set<std::string> names;  // every DOS name of the root
 
   World() {
-    for (const char* name : {"A", "A.B", "AB.TXT", "ABCDEFGH.TXT", "ABCDEFGH", "README", "README.TXT", "readme.txt",
-                             "X.Y.Z", "~1", "$$$.$$$", "ZIP.ZIP", "Long Name.text", ".profile", "B.TX", "B.T",
-                             "{A}.'~'", "12345678.123", "SUB/inner.txt", "WORK.D/x"})
+    for (const char* name :
+         {"A",          "A.B",   "AB.TXT",  "ABCDEFGH.TXT", "ABCDEFGH",      "README",         "README.TXT",
+          "readme.txt", "X.Y.Z", "~1",      "$$$.$$$",      "ZIP.ZIP",       "Long Name.text", ".profile",
+          "B.TX",       "B.T",   "{A}.'~'", "12345678.123", "SUB/inner.txt", "WORK.D/x"})
       drive.write(name, "x");
     machine = drive.startMachine();
-    for (const auto& entry : machine->dos().fileSystem.readDirectory(machine->dos().drives.find('C')->rootFd.get()).entries())
+    for (const auto& entry :
+         machine->dos().fileSystem.readDirectory(machine->dos().drives.find('C')->rootFd.get()).entries())
       names.emplace(entry.dosName);
     FUZZ_CHECK(names.size() == 20);
   }

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libzip-dev libdeflate-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   python3 unzip zip tmux attr groff-base
 )
 

@@ -4,6 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
+# The code keeps the layout of .clang-format.
+"$root/scripts/format_check.sh"
 jobs=${JOBS:-$(nproc)}
 
 # The tests' temporary files (their directories, tmux sockets, Python's

@@ -56,8 +56,8 @@ void drawShadow(int top, int left, int bottom, int right) {
 
 }  // namespace
 
-void DrawBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right,
-             const int16_t& style, const int16_t& foreground, const int16_t& background, const Text& title) {
+void DrawBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right, const int16_t& style,
+             const int16_t& foreground, const int16_t& background, const Text& title) {
   const int16_t attribute = ColourAttribute(foreground, background);
 
   if (style == box::kClear) {
@@ -76,8 +76,7 @@ void DrawBox(const int16_t& top, const int16_t& left, const int16_t& bottom, con
   const long inside = right - left - 1;
   const Text topLine = repeated(1, frame.topLeft) + repeated(inside, frame.edge) + repeated(1, frame.topRight);
   const Text middleLine = repeated(1, frame.side) + text::spaces(inside) + repeated(1, frame.side);
-  const Text bottomLine =
-      repeated(1, frame.bottomLeft) + repeated(inside, frame.edge) + repeated(1, frame.bottomRight);
+  const Text bottomLine = repeated(1, frame.bottomLeft) + repeated(inside, frame.edge) + repeated(1, frame.bottomRight);
 
   writeAt(topLine, top, left, attribute);
   for (int row = top + 1; row <= bottom - 1; ++row) writeAt(middleLine, row, left, attribute);

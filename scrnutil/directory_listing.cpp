@@ -16,14 +16,10 @@ struct ListingFormat {
 
 ListingFormat FormatFor(int16_t format) {
   switch (format) {
-    case 1:
-      return {21, "[FileName  -  Size]"};
-    case 2:
-      return {45, "[FileName  -   Size   -   Date   -   Time]"};
-    case 3:
-      return {53, "[FileName  -   Size   -   Date   -   Time  -   Attr]"};
-    default:
-      return {14, "[FileName]"};
+    case 1: return {21, "[FileName  -  Size]"};
+    case 2: return {45, "[FileName  -   Size   -   Date   -   Time]"};
+    case 3: return {53, "[FileName  -   Size   -   Date   -   Time  -   Attr]"};
+    default: return {14, "[FileName]"};
   }
 }
 

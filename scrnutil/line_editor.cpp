@@ -19,7 +19,9 @@ constexpr char kClosingMarker = 17;  // left-pointing triangle
 class LineEditor {
  public:
   LineEditor(int16_t row, int16_t fieldStart, int16_t width, Text working)
-      : row_(row), start_(fieldStart), end_(static_cast<int16_t>(fieldStart + width - 1)),
+      : row_(row),
+        start_(fieldStart),
+        end_(static_cast<int16_t>(fieldStart + width - 1)),
         working_(std::move(working)) {
     cursor_ = working_.empty() ? start_ : atMostLastColumn(static_cast<int>(working_.size()) + 1);
   }
@@ -116,9 +118,7 @@ class LineEditor {
   // True when the key was Enter.
   bool controlKey(int code) {
     switch (code) {
-      case key::kEsc:
-        clear();
-        break;
+      case key::kEsc: clear(); break;
       case key::kBackspace:
         if (cursor_ <= start_) {
           refuse();
@@ -128,11 +128,8 @@ class LineEditor {
         --cursor_;
         showField();
         break;
-      case key::kEnter:
-        return true;
-      case key::kCtrlD:
-        deleteToEnd();
-        break;
+      case key::kEnter: return true;
+      case key::kCtrlD: deleteToEnd(); break;
       case key::kCtrlT: {
         if (length() == 0 || cursor_ > length()) {
           refuse();
@@ -147,8 +144,7 @@ class LineEditor {
         showField();
         break;
       }
-      default:
-        refuse();
+      default: refuse();
     }
     return false;
   }
@@ -163,9 +159,7 @@ class LineEditor {
         if (cursor_ > length() || cursor_ >= kScreenColumns) return refuse();
         ++cursor_;
         break;
-      case key::kIns:
-        insert_ = !insert_;
-        break;
+      case key::kIns: insert_ = !insert_; break;
       case key::kDel:
         if (cursor_ < start_ || cursor_ > length()) return refuse();
         working_.erase(static_cast<size_t>(cursor_ - 1), 1);
@@ -193,8 +187,7 @@ class LineEditor {
         showField();
         break;
       }
-      default:
-        refuse();
+      default: refuse();
     }
   }
 
@@ -208,8 +201,8 @@ class LineEditor {
 
 }  // namespace
 
-void EditLine(const int16_t& row, int16_t& column, int16_t& width, const int16_t& foreground,
-              const int16_t& background, const Text& label, Text& text) {
+void EditLine(const int16_t& row, int16_t& column, int16_t& width, const int16_t& foreground, const int16_t& background,
+              const Text& label, Text& text) {
   pc::console::setColours(foreground, background);
   const bool editing = width < 0;
   if (editing) width = static_cast<int16_t>(-width);

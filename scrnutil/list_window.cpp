@@ -11,19 +11,14 @@ namespace list_window {
 int16_t SeparatorTypeFor(int16_t boxStyle) {
   switch (boxStyle) {
     case 1:
-    case 5:
-      return separator::kDoubleToDoubleEdges;
+    case 5: return separator::kDoubleToDoubleEdges;
     case 2:
-    case 6:
-      return separator::kSingleToDoubleEdges;
+    case 6: return separator::kSingleToDoubleEdges;
     case 3:
-    case 7:
-      return separator::kDoubleToSingleEdges;
+    case 7: return separator::kDoubleToSingleEdges;
     case 4:
-    case 8:
-      return separator::kSingleToSingleEdges;
-    default:
-      return 0;
+    case 8: return separator::kSingleToSingleEdges;
+    default: return 0;
   }
 }
 

@@ -91,8 +91,7 @@ void chooseWithBar(const MenuLayout& layout, int16_t itemForeground, int16_t bac
 }
 
 void chooseByHotKey(const MenuLayout& layout, int16_t boxStyle, int16_t itemForeground, int16_t boxForeground,
-                    int16_t background, int16_t count, const TextList& items, const Text& hotKeys,
-                    int16_t& choice) {
+                    int16_t background, int16_t count, const TextList& items, const Text& hotKeys, int16_t& choice) {
   const auto separatorRow = static_cast<int16_t>(layout.bottom - 2);
   DrawSeparator(separatorRow, layout.left, separatorRow, layout.right, separatorFor(boxStyle), boxForeground,
                 background);

@@ -152,8 +152,7 @@ class PickList {
         }
         current_ = static_cast<int16_t>(first_ + bar_ - 1);
         return showPage(marks);
-      default:
-        return SoundChime();
+      default: return SoundChime();
     }
   }
 

@@ -41,8 +41,8 @@ std::vector<Text> splitIntoButtons(const Text& words) {
   return buttons;
 }
 
-void showButtons(const std::vector<Text>& buttons, int16_t selection, int16_t row, int16_t column,
-                 int16_t foreground, int16_t background) {
+void showButtons(const std::vector<Text>& buttons, int16_t selection, int16_t row, int16_t column, int16_t foreground,
+                 int16_t background) {
   pc::console::locate(row, column);
   const size_t count = buttons.size();
   for (size_t i = 1; i <= count; ++i) {
@@ -130,17 +130,10 @@ void SelectButton(const int16_t& top, const int16_t& left, const int16_t& boxSty
   for (;;) {
     const Text key = pc::waitKey();
     switch (text::code(key.back())) {
-      case key::kEnter:
-        return;
-      case key::kRight:
-        selection = selection == count ? int16_t{1} : static_cast<int16_t>(selection + 1);
-        break;
-      case key::kLeft:
-        selection = selection == 1 ? count : static_cast<int16_t>(selection - 1);
-        break;
-      default:
-        SoundChime();
-        continue;
+      case key::kEnter: return;
+      case key::kRight: selection = selection == count ? int16_t{1} : static_cast<int16_t>(selection + 1); break;
+      case key::kLeft: selection = selection == 1 ? count : static_cast<int16_t>(selection - 1); break;
+      default: SoundChime(); continue;
     }
     showButtons(buttons, selection, barRow, barColumn, buttonForeground, background);
   }

@@ -18,8 +18,8 @@ constexpr int16_t kScreenColumns = 80;
 
 namespace colour {
 constexpr int16_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6, kWhite = 7;
-constexpr int16_t kGrey = 8, kBrightBlue = 9, kBrightGreen = 10, kBrightCyan = 11, kBrightRed = 12,
-                  kBrightMagenta = 13, kYellow = 14, kBrightWhite = 15;
+constexpr int16_t kGrey = 8, kBrightBlue = 9, kBrightGreen = 10, kBrightCyan = 11, kBrightRed = 12, kBrightMagenta = 13,
+                  kYellow = 14, kBrightWhite = 15;
 }  // namespace colour
 
 // The attribute byte: foreground + 16 x (background AND 7).
@@ -32,12 +32,12 @@ constexpr int16_t kShadowAttribute = 0;       // black on black
 // ---- Box styles and separator types --------------------------------------------
 
 namespace box {
-constexpr int16_t kClear = 0;          // clears the rectangle
-constexpr int16_t kDouble = 1;         // double lines
-constexpr int16_t kDoubleEdges = 2;    // double horizontal edges, single sides
-constexpr int16_t kDoubleSides = 3;    // single horizontal edges, double sides
-constexpr int16_t kSingle = 4;         // single lines
-constexpr int16_t kShadow = 4;         // added to a style: the same frame with a shadow
+constexpr int16_t kClear = 0;        // clears the rectangle
+constexpr int16_t kDouble = 1;       // double lines
+constexpr int16_t kDoubleEdges = 2;  // double horizontal edges, single sides
+constexpr int16_t kDoubleSides = 3;  // single horizontal edges, double sides
+constexpr int16_t kSingle = 4;       // single lines
+constexpr int16_t kShadow = 4;       // added to a style: the same frame with a shadow
 }  // namespace box
 
 namespace separator {
@@ -54,8 +54,8 @@ constexpr int16_t kDoubleToDoubleEdges = 5, kDoubleToSingleEdges = 6, kSingleToD
 namespace key {
 constexpr int16_t kCtrlD = 4, kBackspace = 8, kTab = 9, kEnter = 13, kCtrlT = 20, kEsc = 27, kSpace = 32;
 // Scan codes of extended keys.
-constexpr int16_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67,
-                  kF10 = 68, kF11 = 133, kF12 = 134;
+constexpr int16_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68,
+                  kF11 = 133, kF12 = 134;
 constexpr int16_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81,
                   kIns = 82, kDel = 83, kCtrlLeft = 115, kCtrlRight = 116;
 }  // namespace key
@@ -76,8 +76,8 @@ void ScrollWindow(const int16_t& top, const int16_t& left, const int16_t& bottom
 
 // ---- Boxes and separator lines ------------------------------------------------------------
 
-void DrawBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right,
-             const int16_t& style, const int16_t& foreground, const int16_t& background, const Text& title);
+void DrawBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right, const int16_t& style,
+             const int16_t& foreground, const int16_t& background, const Text& title);
 void DrawSeparator(const int16_t& firstRow, const int16_t& firstColumn, const int16_t& secondRow,
                    const int16_t& secondColumn, const int16_t& type, const int16_t& foreground,
                    const int16_t& background);
@@ -119,8 +119,8 @@ void PickFromList(const int16_t& top, const int16_t& left, const int16_t& textCo
 
 // ---- Line editor ----------------------------------------------------------------------------------
 
-void EditLine(const int16_t& row, int16_t& column, int16_t& width, const int16_t& foreground,
-              const int16_t& background, const Text& label, Text& text);
+void EditLine(const int16_t& row, int16_t& column, int16_t& width, const int16_t& foreground, const int16_t& background,
+              const Text& label, Text& text);
 
 // ---- Menu -----------------------------------------------------------------------------------------
 

@@ -158,8 +158,7 @@ class TextViewer {
           SoundChime();
         }
         return showPage();
-      default:
-        return SoundChime();
+      default: return SoundChime();
     }
   }
 

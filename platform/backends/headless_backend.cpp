@@ -78,7 +78,8 @@ void HeadlessBackend::pollInput(Machine& machine) {
 }
 
 void HeadlessBackend::idle(Machine& machine) {
-  if (++idleTicks_ > idleLimit_) throw HeadlessTimeout("headless: the program waits for a key the script does not give");
+  if (++idleTicks_ > idleLimit_)
+    throw HeadlessTimeout("headless: the program waits for a key the script does not give");
   machine.clock().advance(1);
   if (!script_.empty() && script_.front().pauseTicks > 0 && --script_.front().pauseTicks == 0) script_.pop_front();
 }

@@ -42,10 +42,10 @@ Key controlKey(uint8_t byte) {
     case 0x09: return Key{9, 15};
     case 0x0A:
     case 0x0D: return kEnterKey;
-    case 0x1C: return Key{0x1C, 43};  // Ctrl-backslash
-    case 0x1D: return Key{0x1D, 27};  // Ctrl-]
-    case 0x1E: return Key{0x1E, 7};   // Ctrl-^
-    case 0x1F: return Key{0x1F, 12};  // Ctrl-_
+    case 0x1C: return Key{0x1C, 43};                                                 // Ctrl-backslash
+    case 0x1D: return Key{0x1D, 27};                                                 // Ctrl-]
+    case 0x1E: return Key{0x1E, 7};                                                  // Ctrl-^
+    case 0x1F: return Key{0x1F, 12};                                                 // Ctrl-_
     default: return Key{byte, printableScan(static_cast<uint8_t>('a' + byte - 1))};  // Ctrl-A to Ctrl-Z
   }
 }
@@ -58,10 +58,10 @@ struct Scans {
   uint8_t plain, shift, ctrl, alt;
 };
 constexpr Scans kNamedScans[] = {
-    {72, 72, 141, 152},  {80, 80, 145, 160},  {77, 77, 116, 157},  {75, 75, 115, 155},  {71, 71, 119, 151},
-    {79, 79, 117, 159},  {73, 73, 132, 153},  {81, 81, 118, 161},  {82, 82, 146, 162},  {83, 83, 147, 163},
-    {59, 84, 94, 104},   {60, 85, 95, 105},   {61, 86, 96, 106},   {62, 87, 97, 107},   {63, 88, 98, 108},
-    {64, 89, 99, 109},   {65, 90, 100, 110},  {66, 91, 101, 111},  {67, 92, 102, 112},  {68, 93, 103, 113},
+    {72, 72, 141, 152},   {80, 80, 145, 160},   {77, 77, 116, 157}, {75, 75, 115, 155}, {71, 71, 119, 151},
+    {79, 79, 117, 159},   {73, 73, 132, 153},   {81, 81, 118, 161}, {82, 82, 146, 162}, {83, 83, 147, 163},
+    {59, 84, 94, 104},    {60, 85, 95, 105},    {61, 86, 96, 106},  {62, 87, 97, 107},  {63, 88, 98, 108},
+    {64, 89, 99, 109},    {65, 90, 100, 110},   {66, 91, 101, 111}, {67, 92, 102, 112}, {68, 93, 103, 113},
     {133, 135, 137, 139}, {134, 136, 138, 140},
 };
 
@@ -79,15 +79,26 @@ Key namedKey(int named, int modifiers) {
 // The named key of a "CSI n ~" sequence, -1 for none.
 int tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return Home;  // 1: Linux console, screen, tmux; 7: rxvt
+    case 1:
+    case 7: return Home;  // 1: Linux console, screen, tmux; 7: rxvt
     case 2: return Insert;
     case 3: return Delete;
-    case 4: case 8: return End;
+    case 4:
+    case 8: return End;
     case 5: return PageUp;
     case 6: return PageDown;
-    case 11: case 12: case 13: case 14: case 15: return F1 + number - 11;
-    case 17: case 18: case 19: case 20: case 21: return F1 + 5 + number - 17;
-    case 23: case 24: return F1 + 10 + number - 23;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return F1 + number - 11;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return F1 + 5 + number - 17;
+    case 23:
+    case 24: return F1 + 10 + number - 23;
     default: return -1;
   }
 }
@@ -101,7 +112,10 @@ int letterKey(uint8_t final) {
     case 'D': return Left;
     case 'H': return Home;
     case 'F': return End;
-    case 'P': case 'Q': case 'R': case 'S': return F1 + final - 'P';
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return F1 + final - 'P';
     default: return -1;
   }
 }
@@ -109,14 +123,22 @@ int letterKey(uint8_t final) {
 // Alt with a key: the PC codes for letters, digits, punctuation, Backspace and
 // Enter; none for the rest.
 bool altKey(uint8_t byte, Key& key) {
-  if (byte >= '1' && byte <= '9') key = extended(static_cast<uint8_t>(120 + byte - '1'));
-  else if (byte == '0') key = extended(129);
-  else if (byte == '-') key = extended(130);
-  else if (byte == '=') key = extended(131);
-  else if (byte > ' ' && byte < 0x7F) key = extended(printableScan(byte));
-  else if (byte == 0x7F || byte == 0x08) key = extended(14);
-  else if (byte == 0x0D) key = extended(28);
-  else return false;
+  if (byte >= '1' && byte <= '9')
+    key = extended(static_cast<uint8_t>(120 + byte - '1'));
+  else if (byte == '0')
+    key = extended(129);
+  else if (byte == '-')
+    key = extended(130);
+  else if (byte == '=')
+    key = extended(131);
+  else if (byte > ' ' && byte < 0x7F)
+    key = extended(printableScan(byte));
+  else if (byte == 0x7F || byte == 0x08)
+    key = extended(14);
+  else if (byte == 0x0D)
+    key = extended(28);
+  else
+    return false;
   return true;
 }
 
@@ -160,9 +182,12 @@ void KeyDecoder::elapse(Duration sinceLast, std::vector<Key>& keys) {
 // Alt-O; a cut-off sequence is dropped.
 void KeyDecoder::settle(std::vector<Key>& keys) {
   bool bare = parameterCount_ == 0 && !foreign_ && !mouse_;
-  if (state_ == State::Escape) keys.push_back(kEscKey);
-  else if (state_ == State::Ss3 && bare) keys.push_back(extended(printableScan('O')));
-  else if (state_ == State::Csi && bare) keys.push_back(extended(printableScan('[')));
+  if (state_ == State::Escape)
+    keys.push_back(kEscKey);
+  else if (state_ == State::Ss3 && bare)
+    keys.push_back(extended(printableScan('O')));
+  else if (state_ == State::Csi && bare)
+    keys.push_back(extended(printableScan('[')));
   state_ = State::Ground;
 }
 
@@ -283,7 +308,9 @@ void KeyDecoder::finishCsi(uint8_t final, std::vector<Key>& keys) {
     return;
   }
   switch (final) {
-    case 'Z': keys.push_back(extended(15)); return;  // Shift-Tab
+    case 'Z':
+      keys.push_back(extended(15));
+      return;  // Shift-Tab
     // rxvt: Shift with the arrows (a PC gives the plain arrow).
     case 'a': keys.push_back(namedKey(Up, kShift)); return;
     case 'b': keys.push_back(namedKey(Down, kShift)); return;

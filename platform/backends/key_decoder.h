@@ -5,8 +5,8 @@
 // A lone Esc is told from the start of a sequence by time: it is Esc when no
 // byte follows within the Esc delay. Sequences that name no PC key are
 // swallowed whole. Mouse reports in the SGR form (CSI < b ; x ; y M or m) are
-// kept for the mouse, the wheel's turned into Up and Down keys. The decoder holds no clock and reads nothing from outside:
-// what it gives depends only on the bytes and the times between them.
+// kept for the mouse, the wheel's turned into Up and Down keys. The decoder holds no clock and reads nothing from
+// outside: what it gives depends only on the bytes and the times between them.
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -91,7 +91,8 @@ struct TimedByte {
   uint8_t byte;
   KeyDecoder::Duration sinceLast;
 };
-std::vector<Key> decodeKeys(std::span<const TimedByte> input, KeyDecoder::Duration escDelay = KeyDecoder::kDefaultEscDelay);
+std::vector<Key> decodeKeys(std::span<const TimedByte> input,
+                            KeyDecoder::Duration escDelay = KeyDecoder::kDefaultEscDelay);
 // Bytes that arrived together.
 std::vector<Key> decodeKeys(std::string_view bytes, KeyDecoder::Duration escDelay = KeyDecoder::kDefaultEscDelay);
 

@@ -30,7 +30,9 @@ std::string ansiColour(uint8_t attribute) {
 }
 
 StreamBackend::StreamBackend(int outputFd, int errorFd)
-    : outputFd_(outputFd), errorFd_(errorFd), terminal_(::isatty(outputFd) == 1),
+    : outputFd_(outputFd),
+      errorFd_(errorFd),
+      terminal_(::isatty(outputFd) == 1),
       colour_(terminal_ && std::getenv("NO_COLOR") == nullptr) {}
 
 StreamBackend::~StreamBackend() { stop(); }

@@ -68,14 +68,12 @@ void installMachineBios(Machine& machine) {
   });
 
   // 11h: AX the equipment word.
-  interrupts.provide(0x11, [&memory](Registers& r) {
-    r.ax = memory.read16(layout::kBiosDataSegment, layout::kEquipmentWord);
-  });
+  interrupts.provide(
+      0x11, [&memory](Registers& r) { r.ax = memory.read16(layout::kBiosDataSegment, layout::kEquipmentWord); });
 
   // 12h: AX the kilobytes of conventional memory.
-  interrupts.provide(0x12, [&memory](Registers& r) {
-    r.ax = memory.read16(layout::kBiosDataSegment, layout::kMemorySizeWord);
-  });
+  interrupts.provide(
+      0x12, [&memory](Registers& r) { r.ax = memory.read16(layout::kBiosDataSegment, layout::kMemorySizeWord); });
 
   // 17h 02h: AH the status byte of printer DX (0 = LPT1).
   interrupts.provide(0x17, 0x02, [printers](Registers& r) { r.setAh(printers->status(r.dx)); });

@@ -33,7 +33,8 @@ class TextScreen {
     for (int column = w.left; column <= w.right; ++column) setCell(to, column, cell(from, column));
   }
   void blankRow(const Window& w, int row, uint8_t attribute) {
-    for (int column = w.left; column <= w.right; ++column) setCell(row, column, static_cast<uint16_t>(' ' | attribute << 8));
+    for (int column = w.left; column <= w.right; ++column)
+      setCell(row, column, static_cast<uint16_t>(' ' | attribute << 8));
   }
 
  private:

@@ -22,10 +22,10 @@
 namespace pc {
 
 struct MachineConfig {
-  std::filesystem::path startDirectory;       // drive C:; the host's current directory when empty
+  std::filesystem::path startDirectory;            // drive C:; the host's current directory when empty
   std::map<std::string, std::string> environment;  // the host environment (drive mappings, COMSPEC, printers)
-  std::string commandTail;                     // as DOS passes it, at most kMaxCommandTail characters
-  std::unique_ptr<Backend> backend;            // headless when empty
+  std::string commandTail;                         // as DOS passes it, at most kMaxCommandTail characters
+  std::unique_ptr<Backend> backend;                // headless when empty
   // Small files that directory searches report are deflated ahead of PKZIP
   // from the start, not only once PKZIP has run (for a program that archives).
   bool deflateAhead = false;

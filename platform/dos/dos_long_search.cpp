@@ -124,9 +124,8 @@ bool LongNameSearches::writeNext(Machine& machine, Search& search, RecordAddress
     if (!admitted(attributes, search.allowed, search.required)) continue;
 
     const std::string longName = candidate.hostName.empty() ? candidate.dosName : cp437::fromUtf8(candidate.hostName);
-    conversion = cp437::toUtf8(longName) == (candidate.hostName.empty() ? longName : candidate.hostName)
-                     ? 0
-                     : kUntranslatable;
+    conversion =
+        cp437::toUtf8(longName) == (candidate.hostName.empty() ? longName : candidate.hostName) ? 0 : kUntranslatable;
     record.put(find_data::kAttributes, attributes, 4);
     for (uint16_t at : {find_data::kCreated, find_data::kAccessed, find_data::kWritten})
       record.put(at, recordTime(written, search.dosTimes), 8);
@@ -149,9 +148,7 @@ void installLongNameFindServices(Machine& machine) {
         found = searches->findFirst(machine, nameArgument(machine, r), r.cl(), r.ch(), r.si == 1, {r.es, r.di});
         break;
       case 0x4F: found = searches->findNext(machine, r.bx, {r.es, r.di}); break;
-      case 0xA1:
-        found.error = searches->close(r.bx);
-        break;
+      case 0xA1: found.error = searches->close(r.bx); break;
       default: return r.fail(DosError::NoLongNameFunction);
     }
     if (found.error != DosError::None) return r.fail(found.error);

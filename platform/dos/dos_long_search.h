@@ -20,15 +20,15 @@ class Machine;
 // The 318-byte find-data record, as the long-name services lay it out.
 namespace find_data {
 constexpr uint16_t kSize = 0x13E;
-constexpr uint16_t kAttributes = 0x00;   // 32-bit
-constexpr uint16_t kCreated = 0x04;      // 64-bit times, or DOS time and date in the low half
+constexpr uint16_t kAttributes = 0x00;  // 32-bit
+constexpr uint16_t kCreated = 0x04;     // 64-bit times, or DOS time and date in the low half
 constexpr uint16_t kAccessed = 0x0C;
 constexpr uint16_t kWritten = 0x14;
-constexpr uint16_t kSizeHigh = 0x1C;     // 32-bit
-constexpr uint16_t kSizeLow = 0x20;      // 32-bit
-constexpr uint16_t kLongName = 0x2C;     // 260 bytes, ended by 0
+constexpr uint16_t kSizeHigh = 0x1C;  // 32-bit
+constexpr uint16_t kSizeLow = 0x20;   // 32-bit
+constexpr uint16_t kLongName = 0x2C;  // 260 bytes, ended by 0
 constexpr uint16_t kLongNameSpace = 260;
-constexpr uint16_t kShortName = 0x130;   // 14 bytes, ended by 0; empty when the long name is the short one
+constexpr uint16_t kShortName = 0x130;  // 14 bytes, ended by 0; empty when the long name is the short one
 }  // namespace find_data
 
 class LongNameSearches {
@@ -58,7 +58,7 @@ class LongNameSearches {
  private:
   struct Candidate {
     std::string dosName;
-    std::string hostName;  // empty for the volume label and the built-in programs
+    std::string hostName;        // empty for the volume label and the built-in programs
     bool directoryLink = false;  // "." or ".."
   };
   struct Search {

@@ -72,8 +72,7 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
     if (!labelOnly) {
       if (!atRoot) {
         if (wanted(dos_names::templateForm("."))) search.candidates.push_back({Candidate::Kind::Self, ".", "."});
-        if (wanted(dos_names::templateForm("..")))
-          search.candidates.push_back({Candidate::Kind::Parent, "..", ".."});
+        if (wanted(dos_names::templateForm(".."))) search.candidates.push_back({Candidate::Kind::Parent, "..", ".."});
       }
       for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).entries())
         if (wanted(entry.templateForm))

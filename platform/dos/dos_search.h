@@ -22,16 +22,16 @@ class Memory;
 // The 43-byte DTA of a search, as DOS lays it out.
 namespace dta {
 constexpr uint16_t kSize = 43;
-constexpr uint16_t kDrive = 0;       // drive number + 1
-constexpr uint16_t kPattern = 1;     // 11 bytes, the pattern template
+constexpr uint16_t kDrive = 0;    // drive number + 1
+constexpr uint16_t kPattern = 1;  // 11 bytes, the pattern template
 constexpr uint16_t kSearchAttribute = 12;
-constexpr uint16_t kSearchId = 13;   // 32-bit
-constexpr uint16_t kPosition = 17;   // 32-bit, the next candidate
+constexpr uint16_t kSearchId = 13;  // 32-bit
+constexpr uint16_t kPosition = 17;  // 32-bit, the next candidate
 constexpr uint16_t kAttribute = 21;
 constexpr uint16_t kTime = 22;
 constexpr uint16_t kDate = 24;
 constexpr uint16_t kSize32 = 26;
-constexpr uint16_t kName = 30;       // 13 bytes, ended by 0
+constexpr uint16_t kName = 30;  // 13 bytes, ended by 0
 }  // namespace dta
 
 struct FoundEntry {

@@ -35,7 +35,8 @@ void load(Item& item, size_t depth) {
 }
 
 void sortFrom(Item* first, Item* last, size_t depth) {
-  std::sort(first, last, [](const Item& a, const Item& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
+  std::sort(first, last,
+            [](const Item& a, const Item& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; });
   for (Item* run = first; run != last;) {
     Item* end = run + 1;
     while (end != last && end->high == run->high && end->low == run->low) ++end;

@@ -16,7 +16,8 @@ constexpr uint64_t kMostClusters = 0xFFFF;
 
 DiskFigures scaleDiskFigures(uint64_t totalBytes, uint64_t freeBytes) {
   uint64_t sectorsPerCluster = 1;
-  while (sectorsPerCluster < kMostSectorsPerCluster && totalBytes / (sectorsPerCluster * kBytesPerSector) > kMostClusters)
+  while (sectorsPerCluster < kMostSectorsPerCluster &&
+         totalBytes / (sectorsPerCluster * kBytesPerSector) > kMostClusters)
     sectorsPerCluster *= 2;
   uint64_t clusterBytes = sectorsPerCluster * kBytesPerSector;
   uint64_t totalClusters = std::min(totalBytes / clusterBytes, kMostClusters);

@@ -89,8 +89,8 @@ std::atomic<bool> getXattrAtMissing{kGetXattrAt < 0};
 // kernel has no such call.
 std::optional<ssize_t> storedAttributeTextAt(int directoryFd, const std::string& hostName, AttributeText& value) {
   XattrArgs args{reinterpret_cast<uintptr_t>(value.data()), static_cast<uint32_t>(value.size() - 1), 0};
-  long length = ::syscall(kGetXattrAt, directoryFd, hostName.c_str(), AT_SYMLINK_NOFOLLOW, kAttributeName, &args,
-                          sizeof args);
+  long length =
+      ::syscall(kGetXattrAt, directoryFd, hostName.c_str(), AT_SYMLINK_NOFOLLOW, kAttributeName, &args, sizeof args);
   if (length < 0 && errno == ENOSYS) {
     getXattrAtMissing.store(true, std::memory_order_relaxed);
     return std::nullopt;
@@ -143,8 +143,8 @@ std::optional<HostEntryView> viewHostEntry(int directoryFd, const std::string& h
 DosError setDosAttributes(const HostEntry& entry, uint8_t attributes) {
   const std::string path = procPath(entry.fd.get());
   mode_t mode = entry.status.st_mode & 07777;
-  mode_t newMode = (attributes & dos_attribute::kReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
-                                                            : (mode | S_IWUSR);
+  mode_t newMode =
+      (attributes & dos_attribute::kReadOnly) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
   std::optional<uint8_t> before = storedAttributes(entry);
   uint8_t stored = attributes & kStoredBits;
   bool store = before.has_value() || stored != defaultStoredBits(entry);
@@ -170,7 +170,7 @@ DosError setDosAttributes(const HostEntry& entry, uint8_t attributes) {
 }
 
 DosTimestamp dosTimestamp(time_t seconds) {
-  constexpr DosTimestamp kEarliest{0, (1 << 5) | 1};  // 1980-01-01 00:00:00
+  constexpr DosTimestamp kEarliest{0, (1 << 5) | 1};                                         // 1980-01-01 00:00:00
   constexpr DosTimestamp kLatest{(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};  // 2107-12-31 23:59:58
   struct tm local {};
   if (!::localtime_r(&seconds, &local)) return seconds < 0 ? kEarliest : kLatest;

@@ -29,7 +29,9 @@ bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-long long nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+long long nanoseconds(const struct timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
 
 UniqueFd reopenDirectory(int directoryFd) {
   return UniqueFd(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -64,8 +66,7 @@ bool changedElsewhereUnseen(int directoryFd) {
     case 0x19830326:  // FhGFS
     case 0xCEFF:      // Ceph
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -234,8 +235,8 @@ bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
   std::vector<std::string_view> added, removed;
   for (auto& [name, appeared] : directory.changedNames) {
     struct stat status {};
-    bool visible = appeared && ::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                   visibleToDos(status);
+    bool visible =
+        appeared && ::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
     bool listed = directory.names.present(name);
     if (visible && !listed) added.push_back(name);
     if (!visible && listed) removed.push_back(name);

@@ -30,7 +30,7 @@ struct HostLocation {
   bool exists = false;   // always false on the built-in drive (its programs
                          // are in the machine's program table)
   char driveLetter = 0;
-  std::string dosPath;   // the full DOS path in capitals, e.g. C:\DOCS\REPORT.TXT
+  std::string dosPath;  // the full DOS path in capitals, e.g. C:\DOCS\REPORT.TXT
 };
 
 class DosFileSystem {
@@ -80,7 +80,8 @@ class DosFileSystem {
  private:
   struct Directory {
     DosNameTable names;
-    struct timespec modified{}, changed{};
+    struct timespec modified {
+    }, changed{};
     bool read = false;
     bool mayHaveChanged = true;  // modified too close to the last reading to trust the times
     // With a watch, the names are kept current from what it reports instead.

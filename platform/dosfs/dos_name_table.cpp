@@ -14,7 +14,9 @@ using dos_names::FixedName;
 
 namespace {
 
-uint32_t hostHashOf(std::string_view hostName) { return static_cast<uint32_t>(std::hash<std::string_view>{}(hostName)); }
+uint32_t hostHashOf(std::string_view hostName) {
+  return static_cast<uint32_t>(std::hash<std::string_view>{}(hostName));
+}
 
 // The twelve bytes as two big-endian numbers: their order is that of the bytes.
 std::pair<uint64_t, uint32_t> orderKey(const FixedName& name) {
@@ -238,8 +240,7 @@ void DosNameTable::release(const std::vector<std::string_view>& removed, std::ve
   }
 }
 
-void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<FixedName>& unanswered,
-                        bool inArena) {
+void DosNameTable::name(const std::vector<std::string_view>& added, std::vector<FixedName>& unanswered, bool inArena) {
   // With no binding yet (a directory read for the first time), no name can
   // be known already, and a name listed twice lies beside its twin in byte
   // order: no lookup of the host names is needed.

@@ -16,8 +16,9 @@ std::optional<Drive> openHostDrive(char letter, const std::filesystem::path& roo
     // A mapping to a directory that is not there gives no drive without a
     // word; drive C: and any other failure are told.
     if (letter == 'C' || isHostResourceError(errno))
-      reportUnreadable(std::string("drive ") + letter + ": (" + (letter == 'C' ? "the start directory" : root.string()) + ")",
-                       errno);
+      reportUnreadable(
+          std::string("drive ") + letter + ": (" + (letter == 'C' ? "the start directory" : root.string()) + ")",
+          errno);
     return std::nullopt;
   }
   Drive drive;
@@ -34,8 +35,8 @@ std::optional<Drive> openHostDrive(char letter, const std::filesystem::path& roo
 DriveTable DriveTable::fromEnvironment(const std::filesystem::path& startDirectory, const Lookup& environment) {
   DriveTable table;
   for (char letter = 'A'; letter < kBuiltInLetter; ++letter) {
-    std::optional<std::string> mapped =
-        letter == 'C' ? std::optional<std::string>(startDirectory.string()) : environment("DOS_DRIVE_" + std::string(1, letter));
+    std::optional<std::string> mapped = letter == 'C' ? std::optional<std::string>(startDirectory.string())
+                                                      : environment("DOS_DRIVE_" + std::string(1, letter));
     if (!mapped || mapped->empty()) continue;
     table.drives_[letter - 'A'] = openHostDrive(letter, *mapped, environment);
   }
@@ -57,8 +58,6 @@ const Drive* DriveTable::find(int number) const {
   return &*drives_[number];
 }
 
-Drive* DriveTable::find(char letter) {
-  return find(asciiUpper(letter) - 'A');
-}
+Drive* DriveTable::find(char letter) { return find(asciiUpper(letter) - 'A'); }
 
 }  // namespace pc

@@ -34,7 +34,8 @@ Placement::~Placement() {
   Machine& machine = Machine::current();
   Memory& memory = machine.memory();
   if (text_) {
-    for (size_t i = 0; i < size_; ++i) (*text_)[i] = static_cast<char>(memory.read8(segment_, static_cast<uint16_t>(offset_ + i)));
+    for (size_t i = 0; i < size_; ++i)
+      (*text_)[i] = static_cast<char>(memory.read8(segment_, static_cast<uint16_t>(offset_ + i)));
   }
   if (words_) {
     for (size_t i = 0; i < words_->size(); ++i)

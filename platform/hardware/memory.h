@@ -68,7 +68,7 @@ class DataSegment {
     uint32_t previousTop;  // the top before the block was taken
   };
   std::vector<Block> blocks_;  // innermost last
-  uint32_t top_ = 0x0100;          // the first 256 bytes stay free (a null guard)
+  uint32_t top_ = 0x0100;      // the first 256 bytes stay free (a null guard)
 };
 
 }  // namespace pc

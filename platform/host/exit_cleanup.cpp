@@ -29,9 +29,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // Signals whose default action ends the process, besides the real-time ones
 // (SIGRTMIN to SIGRTMAX). SIGKILL cannot be caught; SIGTRAP belongs to
 // debuggers.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,
-                                  SIGPIPE, SIGALRM,   SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,
-                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGABRT, SIGBUS,  SIGFPE,
+                                  SIGSEGV, SIGPIPE, SIGALRM,   SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU,
+                                  SIGXFSZ, SIGSYS,  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kFaultSignals[] = {SIGILL, SIGBUS, SIGFPE, SIGSEGV};
 struct sigaction previousActions[NSIG];
 
@@ -80,7 +80,7 @@ void installExitCleanup() {
   std::call_once(once, [] {
     std::atexit(cleanUp);
     installAlternateStack();
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = onEndingSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

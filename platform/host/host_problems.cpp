@@ -17,10 +17,8 @@ bool isHostResourceError(int error) {
     case EACCES:
     case EPERM:
     case ELOOP:
-    case ENAMETOOLONG:
-      return false;
-    default:
-      return true;
+    case ENAMETOOLONG: return false;
+    default: return true;
   }
 }
 
@@ -29,7 +27,8 @@ void reportUnreadable(const std::string& what, int error) {
   static std::set<std::string> told;
   std::lock_guard<std::mutex> lock(guard);
   if (!told.insert(what).second) return;
-  std::fprintf(stderr, "%s: %s cannot be read: %s\n", program_invocation_short_name, what.c_str(), std::strerror(error));
+  std::fprintf(stderr, "%s: %s cannot be read: %s\n", program_invocation_short_name, what.c_str(),
+               std::strerror(error));
 }
 
 }  // namespace pc

@@ -56,7 +56,8 @@ void sortInParts(std::vector<T, Allocator>& items, unsigned parts, Less less, So
     auto [first, last] = partRange(count, parts, index);
     for (size_t i = first; i < last; ++i) spread[next[index][partOf[i]]++] = items[i];
   });
-  runInParts(parts, [&](unsigned part) { sortPart(spread.data() + partStart[part], spread.data() + partStart[part + 1]); });
+  runInParts(parts,
+             [&](unsigned part) { sortPart(spread.data() + partStart[part], spread.data() + partStart[part + 1]); });
   items.swap(spread);
 }
 

@@ -22,8 +22,8 @@ namespace {
 // change; the handlers use only calls that are safe in them.
 constexpr int kInputFd = 0;
 
-std::atomic<bool> wanted{false};   // between take() and release()
-std::atomic<bool> applied{false};  // raw mode is set on the terminal now
+std::atomic<bool> wanted{false};     // between take() and release()
+std::atomic<bool> applied{false};    // raw mode is set on the terminal now
 std::atomic<bool> inputGone{false};  // the terminal hung up or failed
 bool haveOriginal = false;
 termios original{};
@@ -100,8 +100,8 @@ class SignalBlock {
   SignalBlock() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
-                       SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGTSTP,
+                       SIGCONT, SIGWINCH, SIGTTOU})
       sigaddset(&set, signal);
     pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
@@ -119,7 +119,7 @@ void handlerMask(sigset_t* set) {
 }
 
 void install(int signal, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   handlerMask(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -141,7 +141,7 @@ void onSuspend(int) {
   int savedErrno = errno;
   giveBack(false);
   // Stop by the default action; the process continues inside raise().
-  struct sigaction stop{};
+  struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &stop, nullptr);
   sigset_t suspend;
@@ -176,7 +176,7 @@ void installTerminalHandlers() {
     wakeRead = fds[0];
     wakeWrite = fds[1];
   }
-  struct sigaction previous{};
+  struct sigaction previous {};
   sigaction(SIGTSTP, nullptr, &previous);
   if (previous.sa_handler != SIG_IGN) install(SIGTSTP, onSuspend);
   install(SIGCONT, onContinue);

@@ -63,7 +63,8 @@ Search searchFor(Machine& machine, const std::string& word) {
 // The names of `names` that a directory holds, in order. A host directory is
 // read once for all of them, as a search with a wild card would; the built-in
 // drive answers each name from its table.
-std::vector<std::string> presentIn(Machine& machine, const std::string& directory, const std::vector<std::string>& names) {
+std::vector<std::string> presentIn(Machine& machine, const std::string& directory,
+                                   const std::vector<std::string>& names) {
   DosFileSystem& files = machine.dos().fileSystem;
   DosPath path;
   if (files.parse(directory + "*.*", LastComponent::Pattern, path) != DosError::None) return {};

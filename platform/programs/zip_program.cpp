@@ -292,8 +292,10 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateRea
     UniqueFd opened;
     struct stat status {};
     zip::Outcome outcome = zip::openRegularFile(file.directory.get(), file.hostName, opened, status);
-    if (outcome.ok() && archiveThere && status.st_dev == archiveStatus->st_dev && status.st_ino == archiveStatus->st_ino) {
-      if (!file.fromPattern) lines.push_back({"  " + shown(file.hostName) + "  is the archive itself; not added", ConsoleStream::Output});
+    if (outcome.ok() && archiveThere && status.st_dev == archiveStatus->st_dev &&
+        status.st_ino == archiveStatus->st_ino) {
+      if (!file.fromPattern)
+        lines.push_back({"  " + shown(file.hostName) + "  is the archive itself; not added", ConsoleStream::Output});
       continue;
     }
     zip::EntryReport report;

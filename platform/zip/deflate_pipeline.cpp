@@ -102,9 +102,8 @@ void DeflatePipeline::work(Worker& worker) {
     uint64_t index;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] {
-        return stopping_ || nextToClaim_ >= chunkCount_ || nextToClaim_ < nextToGive_ + window_;
-      });
+      changed_.wait(lock,
+                    [&] { return stopping_ || nextToClaim_ >= chunkCount_ || nextToClaim_ < nextToGive_ + window_; });
       if (stopping_ || nextToClaim_ >= chunkCount_) return;
       index = nextToClaim_++;
     }
@@ -161,8 +160,10 @@ bool DeflatePipeline::next(DeflatedChunk& out) {
     filled_[slot] = false;
     ++nextToGive_;
   }
-  if (workers_.empty()) ++nextToGive_;
-  else changed_.notify_all();
+  if (workers_.empty())
+    ++nextToGive_;
+  else
+    changed_.notify_all();
   if (result.readError != 0 || result.shrank || result.outOfMemory) {
     failure_ = result.readError != 0 ? std::strerror(result.readError)
                : result.shrank       ? "the file got shorter while it was read"

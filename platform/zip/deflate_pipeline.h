@@ -52,8 +52,8 @@ class DeflatePipeline {
   // Made by a worker, which allocates nothing but the chunk's buffer.
   struct Result {
     DeflatedChunk chunk;
-    int readError = 0;     // errno of a failed read
-    bool shrank = false;   // the file ended before its size
+    int readError = 0;    // errno of a failed read
+    bool shrank = false;  // the file ended before its size
     bool outOfMemory = false;
   };
 

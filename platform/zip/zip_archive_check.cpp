@@ -114,7 +114,8 @@ std::optional<std::string> zip64Problem(const ArchiveBytes& archive) {
     if (at + 46 > directory.size() || le32(&directory[at]) != kCentralSignature) return where + ": no central header";
     const unsigned char* h = &directory[at];
     size_t nameLength = le16(h + 28), extraLength = le16(h + 30), commentLength = le16(h + 32);
-    if (at + 46 + nameLength + extraLength + commentLength > directory.size()) return where + ": a central header past the end";
+    if (at + 46 + nameLength + extraLength + commentLength > directory.size())
+      return where + ": a central header past the end";
     int marked = (le32(h + 24) == kMarker32) + (le32(h + 20) == kMarker32) + (le32(h + 42) == kMarker32);
     if (auto problem = zip64FieldProblem(h + 46 + nameLength, extraLength, marked, where)) return problem;
     // The local header: where its sizes read 0xFFFFFFFF, its ZIP64 field holds both.
@@ -129,7 +130,8 @@ std::optional<std::string> zip64Problem(const ArchiveBytes& archive) {
       }
     }
     std::vector<unsigned char> l;
-    if (!archive.read(local, 30, l) || le32(&l[0]) != kLocalSignature) return where + ": no local header where it points";
+    if (!archive.read(local, 30, l) || le32(&l[0]) != kLocalSignature)
+      return where + ": no local header where it points";
     size_t localName = le16(&l[26]), localExtra = le16(&l[28]);
     int localMarked = (le32(&l[18]) == kMarker32) + (le32(&l[22]) == kMarker32);
     if (localMarked > 0) {

@@ -51,7 +51,9 @@ int renameNoReplace(int directory, const std::string& from, const std::string& t
 }  // namespace
 
 ArchiveFile::ArchiveFile(SharedFd directory, std::string name, UniqueFd existing, const struct stat& existingInfo)
-    : directory_(std::move(directory)), name_(std::move(name)), existing_(std::move(existing)),
+    : directory_(std::move(directory)),
+      name_(std::move(name)),
+      existing_(std::move(existing)),
       existingInfo_(existingInfo) {
   zip_error_init(&error_);
 }
@@ -90,53 +92,40 @@ zip_int64_t ArchiveFile::callback(void* self, void* data, zip_uint64_t length, z
 zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
   ArchiveFile& file = *this;
   switch (command) {
-    case ZIP_SOURCE_SUPPORTS:
-      return ZIP_SOURCE_SUPPORTS_WRITABLE;
-    case ZIP_SOURCE_STAT:
-      return file.stat(data, length);
+    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    case ZIP_SOURCE_STAT: return file.stat(data, length);
     case ZIP_SOURCE_OPEN:
       if (!file.existing_) return file.fail(ZIP_ER_READ, ENOENT);
       file.readPosition_ = 0;
       return 0;
-    case ZIP_SOURCE_READ:
-      return file.read(data, length);
-    case ZIP_SOURCE_CLOSE:
-      return 0;
+    case ZIP_SOURCE_READ: return file.read(data, length);
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_SEEK: {
-      zip_int64_t at = zip_source_seek_compute_offset(file.readPosition_, static_cast<zip_uint64_t>(file.existingInfo_.st_size),
-                                                      data, length, &file.error_);
+      zip_int64_t at = zip_source_seek_compute_offset(
+          file.readPosition_, static_cast<zip_uint64_t>(file.existingInfo_.st_size), data, length, &file.error_);
       if (at < 0) return -1;
       file.readPosition_ = static_cast<uint64_t>(at);
       return 0;
     }
-    case ZIP_SOURCE_TELL:
-      return static_cast<zip_int64_t>(file.readPosition_);
-    case ZIP_SOURCE_BEGIN_WRITE:
-      return file.beginWrite();
-    case ZIP_SOURCE_WRITE:
-      return file.write(data, length);
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(file.readPosition_);
+    case ZIP_SOURCE_BEGIN_WRITE: return file.beginWrite();
+    case ZIP_SOURCE_WRITE: return file.write(data, length);
     case ZIP_SOURCE_SEEK_WRITE: {
-      zip_int64_t at = zip_source_seek_compute_offset(file.writePosition_, file.writtenSize_, data, length, &file.error_);
+      zip_int64_t at =
+          zip_source_seek_compute_offset(file.writePosition_, file.writtenSize_, data, length, &file.error_);
       if (at < 0) return -1;
       file.writePosition_ = static_cast<uint64_t>(at);
       return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE:
-      return static_cast<zip_int64_t>(file.writePosition_);
-    case ZIP_SOURCE_COMMIT_WRITE:
-      return file.commitWrite();
-    case ZIP_SOURCE_ROLLBACK_WRITE:
-      file.discardTemporary();
-      return 0;
+    case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(file.writePosition_);
+    case ZIP_SOURCE_COMMIT_WRITE: return file.commitWrite();
+    case ZIP_SOURCE_ROLLBACK_WRITE: file.discardTemporary(); return 0;
     case ZIP_SOURCE_REMOVE:
       // An archive left without entries: an existing one is never deleted.
       return file.existing_ ? file.fail(ZIP_ER_REMOVE, EPERM) : 0;
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&file.error_, data, length);
-    case ZIP_SOURCE_FREE:
-      return 0;
-    default:
-      return file.fail(ZIP_ER_OPNOTSUPP, 0);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&file.error_, data, length);
+    case ZIP_SOURCE_FREE: return 0;
+    default: return file.fail(ZIP_ER_OPNOTSUPP, 0);
   }
 }
 
@@ -246,9 +235,11 @@ int ArchiveFile::createTemporary(const std::string& candidate, struct stat& made
 // that was killed: it is removed (and noted) so that the name can be used.
 // `missing` tells that there is no file of that name.
 bool ArchiveFile::removeIfStale(const std::string& candidate, bool& missing) {
-  UniqueFd found(::openat(directory_.get(), candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  UniqueFd found(
+      ::openat(directory_.get(), candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   missing = !found && errno == ENOENT;
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   if (!found || ::fstat(found.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
   if (::flock(found.get(), LOCK_EX | LOCK_NB) != 0) return false;
   if (::fstatat(directory_.get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, named))
@@ -360,8 +351,8 @@ zip_int64_t ArchiveFile::commitWrite() {
   bool replacing = existing_.valid();
   // Whatever libzip wrote, the archive must read back whole before it takes
   // the place of anything: checked in memory when it is still all there.
-  std::optional<std::string> problem = buffering_ ? finishedArchiveProblem(pending_.data(), pending_.size())
-                                                  : finishedArchiveProblem(temporary_.get());
+  std::optional<std::string> problem =
+      buffering_ ? finishedArchiveProblem(pending_.data(), pending_.size()) : finishedArchiveProblem(temporary_.get());
   if (problem) return failCommit(ZIP_ER_INCONS, 0, "the new archive failed its check (" + *problem + ")");
   bool named = true;
   if (buffering_ && unnamed_) {

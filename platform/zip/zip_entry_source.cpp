@@ -103,8 +103,8 @@ bool EntrySource::fillNext() {
       heldBytes_ -= current_.bytes.size();
     } else {
       if (!pipeline_)
-        pipeline_ = std::make_unique<DeflatePipeline>(file_.get(), size_, nextChunk_, chunking_.threads,
-                                                      chunking_.chunkSize);
+        pipeline_ =
+            std::make_unique<DeflatePipeline>(file_.get(), size_, nextChunk_, chunking_.threads, chunking_.chunkSize);
       if (!pipeline_->next(current_)) return fail(pipeline_->failure(), pipeline_->outOfMemory());
     }
   } catch (const std::bad_alloc&) {
@@ -168,13 +168,9 @@ zip_int64_t EntrySource::answer(void* data, zip_uint64_t length, zip_source_cmd_
       s.inputDone_ = s.written_ = 0;
       s.crc_ = 0;
       return 0;
-    case ZIP_SOURCE_READ:
-      return s.read(static_cast<char*>(data), length);
-    case ZIP_SOURCE_CLOSE:
-      s.pipeline_.reset();
-      return 0;
-    case ZIP_SOURCE_FREE:
-      return 0;
+    case ZIP_SOURCE_READ: return s.read(static_cast<char*>(data), length);
+    case ZIP_SOURCE_CLOSE: s.pipeline_.reset(); return 0;
+    case ZIP_SOURCE_FREE: return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &s.error_);
       if (!st) return -1;
@@ -202,11 +198,8 @@ zip_int64_t EntrySource::answer(void* data, zip_uint64_t length, zip_source_cmd_
       attributes->general_purpose_bit_mask = 0x0006;
       return 0;
     }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s.error_, data, length);
-    default:
-      zip_error_set(&s.error_, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&s.error_, data, length);
+    default: zip_error_set(&s.error_, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 

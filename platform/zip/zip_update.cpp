@@ -252,7 +252,9 @@ time_t dosRepresentable(time_t seconds) {
 // The extended timestamp: the modification time in UTC to the second. The
 // field holds 32 bits: before 1970 they are signed; after 2038 readers take
 // them as unsigned (the entry's DOS date tells which), up to 2106.
-bool extendedTimestampHolds(time_t seconds) { return seconds >= INT32_MIN && seconds <= static_cast<time_t>(UINT32_MAX); }
+bool extendedTimestampHolds(time_t seconds) {
+  return seconds >= INT32_MIN && seconds <= static_cast<time_t>(UINT32_MAX);
+}
 
 // libzip takes a name as UTF-8 only when it holds no control character
 // other than tab, CR and LF; one that does is stored as its bytes are.
@@ -318,8 +320,8 @@ Outcome ArchiveUpdate::addEntry(UniqueFd file, const struct stat& info, const st
   zip_flags_t encoding = isUtf8ForZip(entryName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
   auto anotherFileNamed = [&](const char* name) {
     struct stat other {};
-    return directoryFd >= 0 && ::fstatat(directoryFd, name, &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
-           !(other.st_dev == info.st_dev && other.st_ino == info.st_ino);
+    return directoryFd >= 0 && ::fstatat(directoryFd, name, &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(other.st_mode) && !(other.st_dev == info.st_dev && other.st_ino == info.st_ino);
   };
   zip_int64_t index = entryToReplace(s.archive, s.entriesBefore, entryName, anotherFileNamed);
   report.replaced = index >= 0;

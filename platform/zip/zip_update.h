@@ -47,11 +47,11 @@ Outcome openRegularFile(int directoryFd, const std::string& name, UniqueFd& file
 
 // What became of one file.
 struct EntryReport {
-  std::string name;          // the entry's name in the archive
-  bool replaced = false;     // an entry of that name was there before
-  bool deflated = false;     // false: stored, deflate did not make it smaller
-  uint64_t size = 0;         // bytes of the file
-  uint64_t storedSize = 0;   // bytes of its data in the archive, known once the archive is written
+  std::string name;         // the entry's name in the archive
+  bool replaced = false;    // an entry of that name was there before
+  bool deflated = false;    // false: stored, deflate did not make it smaller
+  uint64_t size = 0;        // bytes of the file
+  uint64_t storedSize = 0;  // bytes of its data in the archive, known once the archive is written
 };
 
 // While a file is read and deflated: its entry name, the bytes done and its size.
@@ -79,10 +79,10 @@ class ArchiveUpdate {
   void setProgress(EntryProgress progress);
 
   // Puts the regular file open at `file` (`info` its status; the update
-  // keeps the descriptor and reads it as it writes) into the archive as `entryName` (host bytes; UTF-8 flag where not ASCII), with its
-  // modification time, replacing an entry whose name matches without regard
-  // to case, unless `directoryFd` (the file's directory) still holds another
-  // file of that entry's exact name. Nothing is written before commit.
+  // keeps the descriptor and reads it as it writes) into the archive as `entryName` (host bytes; UTF-8 flag where not
+  // ASCII), with its modification time, replacing an entry whose name matches without regard to case, unless
+  // `directoryFd` (the file's directory) still holds another file of that entry's exact name. Nothing is written before
+  // commit.
   Outcome add(UniqueFd file, const struct stat& info, const std::string& entryName, EntryReport& report,
               int directoryFd = -1);
 

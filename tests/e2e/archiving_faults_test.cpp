@@ -36,12 +36,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::plainText;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
+using testing_support::randomBytes;
 using testing_support::readWithPython;
 using testing_support::shellQuote;
-using testing_support::plainText;
-using testing_support::randomBytes;
 using testing_support::TempDir;
 
 const std::string kLxOrb = LXORB_BINARY_DIR "/lx_orb";
@@ -90,12 +90,17 @@ TEST_F(ArchivingFaultsTest, ADiskThatFillsUpSpoilsNothingAndTheRunGoesOn) {
   if (!fs::exists(results / "output")) GTEST_SKIP() << "no file system of our own can be made here: " << shell.output;
 
   const std::string output = TempDir::read(results / "output");
-  EXPECT_TRUE(contains(output, "PKZIP: C:\\OLD.ZIP not written, the disk is full: No space left on device; nothing was changed"))
+  EXPECT_TRUE(contains(
+      output, "PKZIP: C:\\OLD.ZIP not written, the disk is full: No space left on device; nothing was changed"))
       << output;
-  EXPECT_TRUE(contains(output, "PKZIP: C:\\NEW.ZIP not written, the disk is full: No space left on device; nothing was changed"))
+  EXPECT_TRUE(contains(
+      output, "PKZIP: C:\\NEW.ZIP not written, the disk is full: No space left on device; nothing was changed"))
       << output;
-  EXPECT_TRUE(contains(output, "  SMALL.DAT  added, stored, 5 bytes\n\n2 files could not be archived\n 3 files processed\nexit=1\n")) << output;
-  EXPECT_EQ(TempDir::read(results / "names"), "NEW.DAT\nOLD.DAT\nOLD.ZIP\nSMALL.DAT\nSMALL.ZIP\n") << "no temporary file";
+  EXPECT_TRUE(contains(
+      output, "  SMALL.DAT  added, stored, 5 bytes\n\n2 files could not be archived\n 3 files processed\nexit=1\n"))
+      << output;
+  EXPECT_EQ(TempDir::read(results / "names"), "NEW.DAT\nOLD.DAT\nOLD.ZIP\nSMALL.DAT\nSMALL.ZIP\n")
+      << "no temporary file";
   EXPECT_EQ(TempDir::read(results / "OLD.ZIP"), oldArchive);
   auto small = readWithPython(results / "SMALL.ZIP");
   ASSERT_EQ(small.size(), 1u);
@@ -135,14 +140,17 @@ TEST_F(ArchivingFaultsTest, AReadOnlyTargetDirectoryIsLeftAsItWas) {
   const auto before = testing_support::snapshot(dir.path());
 
   if (!testing_support::reachableByUnprivilegedUser(dir.path()))
-    GTEST_SKIP() << "the unprivileged user cannot enter " << dir.path().parent_path() << " (TMPDIR in a private directory)";
+    GTEST_SKIP() << "the unprivileged user cannot enter " << dir.path().parent_path()
+                 << " (TMPDIR in a private directory)";
   ProgramOptions options;
   options.unprivileged = true;  // root would write there anyway
   ProgramResult result = run("\\SUB\\*.TXT", options);
   EXPECT_EQ(result.exitCode, 1) << result.output;
   const std::string why = " not written, Failure to create temporary file: Permission denied; nothing was changed\n";
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\SUB\\A.ZIP" + why)) << result.output;
-  EXPECT_TRUE(contains(result.output, "PKZIP: C:\\SUB\\B.ZIP" + why + "\n2 files could not be archived\n 2 files processed\n")) << result.output;
+  EXPECT_TRUE(
+      contains(result.output, "PKZIP: C:\\SUB\\B.ZIP" + why + "\n2 files could not be archived\n 2 files processed\n"))
+      << result.output;
   EXPECT_EQ(testing_support::differences(before, testing_support::snapshot(dir.path())), "");
 }
 
@@ -156,7 +164,8 @@ TEST_F(ArchivingFaultsTest, AnArchiveNameTakenByADirectoryIsLeftAlone) {
 
   ProgramResult result = run("*.*");
   EXPECT_EQ(result.exitCode, 1) << result.output;
-  EXPECT_TRUE(contains(result.output, "PKZIP: C:\\HOLIDA~1.ZIP cannot be opened: not a regular file\n")) << result.output;
+  EXPECT_TRUE(contains(result.output, "PKZIP: C:\\HOLIDA~1.ZIP cannot be opened: not a regular file\n"))
+      << result.output;
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\REPORT.ZIP cannot be opened: not a regular file\n")) << result.output;
   EXPECT_TRUE(contains(result.output, "  NOTES.TXT  added, stored, 6 bytes\n")) << result.output;
   EXPECT_TRUE(contains(result.output, "\n2 files could not be archived\n 3 files processed\n")) << result.output;
@@ -201,12 +210,13 @@ TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
   for (int limit = 4; limit <= 20; ++limit) {
     SCOPED_TRACE(limit);
     std::filesystem::remove(dir / "A.ZIP");
-    auto run = testing_support::runShell("cd " + shellQuote(dir.path().string()) + " && ulimit -n " + std::to_string(limit) +
-                                         " && exec " + shellQuote(kLxOrb) + " A.TXT");
+    auto run = testing_support::runShell("cd " + shellQuote(dir.path().string()) + " && ulimit -n " +
+                                         std::to_string(limit) + " && exec " + shellQuote(kLxOrb) + " A.TXT");
     if (!contains(run.output, "LX_ORB  -")) continue;  // too few for the program to start at all
     directoryNamed |= contains(run.output, "lx_orb: C:\\ cannot be read: Too many open files\n");
     if (contains(run.output, " 0 files processed")) {
-      EXPECT_TRUE(contains(run.output, "cannot be read: Too many open files")) << "a directory taken for empty: " << run.output;
+      EXPECT_TRUE(contains(run.output, "cannot be read: Too many open files"))
+          << "a directory taken for empty: " << run.output;
       EXPECT_TRUE(contains(run.output, "The directory C:\\ could not be read\n")) << run.output;
       EXPECT_EQ(run.exitCode, 1) << "a directory that could not be read is no success: " << run.output;
     }
@@ -266,11 +276,14 @@ TEST_F(ArchivingFaultsTest, AnEntryAtThe4GiBBoundaryNeverDamagesTheArchive) {
   EXPECT_EQ(result.exitCode, written ? 0 : 1) << result.output;
   if (written) {
     // Written: every reader takes it, and the next run finds it sound.
-    const std::string sizes = "import sys, zipfile; print([i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()])";
-    auto read = testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "F.ZIP").string()));
+    const std::string sizes =
+        "import sys, zipfile; print([i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()])";
+    auto read =
+        testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "F.ZIP").string()));
     EXPECT_EQ(read.output, "[4294967295]\n");
   } else {
-    EXPECT_TRUE(contains(result.output, "PKZIP: C:\\F.ZIP not written, the new archive failed its check (")) << result.output;
+    EXPECT_TRUE(contains(result.output, "PKZIP: C:\\F.ZIP not written, the new archive failed its check ("))
+        << result.output;
     EXPECT_EQ(TempDir::read(dir / "F.ZIP"), oldArchive);
   }
   EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"F.DAT", "F.ZIP"}));
@@ -343,10 +356,17 @@ TEST_F(EndedRunTest, EverySignalThatEndsARunLeavesNoTemporaryFile) {
     int signal;
     bool moveTheDirectory;  // renamed while the archive is written
   } cases[] = {
-      {"SIGUSR1", SIGUSR1, false},     {"SIGALRM", SIGALRM, false},   {"SIGVTALRM", SIGVTALRM, false},
-      {"SIGPROF", SIGPROF, false},     {"SIGPWR", SIGPWR, false},     {"SIGSTKFLT", SIGSTKFLT, false},
-      {"SIGIO", SIGIO, false},         {"SIGXCPU", SIGXCPU, false},   {"SIGRTMIN", SIGRTMIN, false},
-      {"SIGRTMAX", SIGRTMAX, false},   {"SIGTERM, the directory moved", SIGTERM, true},
+      {"SIGUSR1", SIGUSR1, false},
+      {"SIGALRM", SIGALRM, false},
+      {"SIGVTALRM", SIGVTALRM, false},
+      {"SIGPROF", SIGPROF, false},
+      {"SIGPWR", SIGPWR, false},
+      {"SIGSTKFLT", SIGSTKFLT, false},
+      {"SIGIO", SIGIO, false},
+      {"SIGXCPU", SIGXCPU, false},
+      {"SIGRTMIN", SIGRTMIN, false},
+      {"SIGRTMAX", SIGRTMAX, false},
+      {"SIGTERM, the directory moved", SIGTERM, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,7 +388,8 @@ TEST_F(EndedRunTest, AFileThatShrinksWhileItIsArchivedIsNeverReportedWithItsOldS
   if (contains(result.output, "  BIG.TXT  added")) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string sizes = "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).infolist()[0].file_size)";
-    auto stored = testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "work/BIG.ZIP").string()));
+    auto stored = testing_support::runShell("python3 -c " + shellQuote(sizes) + " " +
+                                            shellQuote((dir / "work/BIG.ZIP").string()));
     ASSERT_EQ(stored.exitCode, 0) << stored.output;
     stored.output.pop_back();
     EXPECT_TRUE(contains(result.output, "  BIG.TXT  added, deflated, " + stored.output + " bytes\n")) << result.output;
@@ -393,7 +414,8 @@ TEST_F(EndedRunTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
   options.arguments = {"BIG.TXT"};
   ProgramResult next = testing_support::runLxOrb(options);
   EXPECT_EQ(next.exitCode, 0) << next.output;
-  EXPECT_TRUE(contains(next.output, "PKZIP: removed " + temporary + ", left behind by an interrupted run\n")) << next.output;
+  EXPECT_TRUE(contains(next.output, "PKZIP: removed " + temporary + ", left behind by an interrupted run\n"))
+      << next.output;
   EXPECT_TRUE(contains(next.output, "  BIG.TXT  added, deflated")) << next.output;
   EXPECT_EQ(namesIn(dir / "work"), (std::set<std::string>{"BIG.TXT", "BIG.ZIP"}));
   EXPECT_TRUE(testing_support::unzipTests(dir / "work/BIG.ZIP"));
@@ -469,7 +491,8 @@ TEST_F(InterruptedRunTest, CtrlCAndSigtermGiveTheTerminalBackAndLeaveNoTrace) {
     bool existingArchive;
     int signal;
   };
-  for (const Case& c : {Case{"Ctrl-C typed, a new archive", false, SIGINT}, Case{"SIGTERM, an update", true, SIGTERM}}) {
+  for (const Case& c :
+       {Case{"Ctrl-C typed, a new archive", false, SIGINT}, Case{"SIGTERM, an update", true, SIGTERM}}) {
     SCOPED_TRACE(c.what);
     std::string archive;
     if (c.existingArchive) {
@@ -494,8 +517,8 @@ TEST_F(InterruptedRunTest, CtrlCAndSigtermGiveTheTerminalBackAndLeaveNoTrace) {
     std::string status = recorded(pane);
     EXPECT_TRUE(contains(status, "status=" + std::to_string(128 + c.signal) + "\n")) << status;
     EXPECT_TRUE(contains(status, " icanon") && contains(status, " echo ") && !contains(status, "-icanon")) << status;
-    expectNothingChanged(c.existingArchive ? std::set<std::string>{"BIG.TXT", "BIG.ZIP"} : std::set<std::string>{"BIG.TXT"},
-                         archive);
+    expectNothingChanged(
+        c.existingArchive ? std::set<std::string>{"BIG.TXT", "BIG.ZIP"} : std::set<std::string>{"BIG.TXT"}, archive);
     fs::remove(dir / ".status");
   }
 }

@@ -21,12 +21,12 @@
 
 namespace {
 
+using testing_support::plainText;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
+using testing_support::randomBytes;
 using testing_support::readWithPython;
 using testing_support::runLxOrb;
-using testing_support::plainText;
-using testing_support::randomBytes;
 using testing_support::TempDir;
 
 const std::string kHead =
@@ -70,7 +70,8 @@ class ArchivingRunTest : public ::testing::Test {
                                                " -d " + testing_support::shellQuote(out.path().string()));
     ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
     EXPECT_EQ(TempDir::read(out / hostName), TempDir::read(dir / hostName)) << "byte-identical";
-    struct stat original {}, restored {};
+    struct stat original {
+    }, restored{};
     ASSERT_EQ(::stat((dir / hostName).c_str(), &original), 0);
     ASSERT_EQ(::stat((out / hostName).c_str(), &restored), 0);
     EXPECT_EQ(restored.st_mtime, original.st_mtime);
@@ -84,25 +85,25 @@ TEST_F(ArchivingRunTest, ArchivesEachQualifyingFileIntoAnArchiveOfItsOwn) {
   dir.write("notes.txt", plainText(3000));
   dir.write("README", "read me\n");
   dir.write("Holiday Photo.jpg", randomBytes(2000, 3));
-  dir.write("EMPTY.DAT", "");                 // empty: left out
-  dir.write("UNZIP.EXE", "x");                // names with ZIP or LX_ORB: left out
+  dir.write("EMPTY.DAT", "");   // empty: left out
+  dir.write("UNZIP.EXE", "x");  // names with ZIP or LX_ORB: left out
   dir.write("zipcode.dat", "x");
   dir.write("LX_ORB.EXE", "x");
   dir.write("OLD.ZIP", "not even an archive");
-  dir.makeDirectory("SUB");                   // a directory: left out
+  dir.makeDirectory("SUB");  // a directory: left out
   for (const char* name : {"REPORT.TXT", "notes.txt", "README", "Holiday Photo.jpg"}) setTime(dir / name);
 
   ProgramResult first = run("*.*");
   ASSERT_EQ(first.exitCode, 0) << first.output;
   auto notes = readWithPython(dir / "notes.zip");
   ASSERT_EQ(notes.size(), 1u) << first.output;
-  EXPECT_EQ(first.output, kHead +                                                              //
-                              progress("HOLIDA~1.JPG") + "  Holiday Photo.jpg  added to Holiday Photo.zip, stored, 2000 bytes\n" +  //
-                              progress("NOTES.TXT   ") + "  notes.txt  added, deflated, 3000 -> " +
-                              std::to_string(notes[0].compressedSize) + " bytes\n" +       //
-                              progress("README      ") + "  README  added, stored, 8 bytes\n" +  //
-                              progress("REPORT.TXT  ") + "  REPORT.TXT  added, stored, 17 bytes\n" +
-                              "\n 4 files processed\n");
+  EXPECT_EQ(first.output,
+            kHead +                                                                                                   //
+                progress("HOLIDA~1.JPG") + "  Holiday Photo.jpg  added to Holiday Photo.zip, stored, 2000 bytes\n" +  //
+                progress("NOTES.TXT   ") + "  notes.txt  added, deflated, 3000 -> " +
+                std::to_string(notes[0].compressedSize) + " bytes\n" +             //
+                progress("README      ") + "  README  added, stored, 8 bytes\n" +  //
+                progress("REPORT.TXT  ") + "  REPORT.TXT  added, stored, 17 bytes\n" + "\n 4 files processed\n");
   expectArchiveOf("REPORT.ZIP", "REPORT.TXT");
   expectArchiveOf("notes.zip", "notes.txt");
   expectArchiveOf("README.ZIP", "README");
@@ -147,7 +148,8 @@ TEST_F(ArchivingRunTest, EveryFileStaysInAnArchiveOfItsOwnAcrossRuns) {
       {"another archive answering to the file's alias",
        "*.JPG",
        {{{{"Holiday Other.jpg", "other\n"}}, {}}, {{{"Holiday Photo.jpg", "photo\n"}}, {"Holiday Other.jpg"}}},
-       {{"Holiday Other.zip", {{"Holiday Other.jpg", "other\n"}}}, {"Holiday Photo.zip", {{"Holiday Photo.jpg", "photo\n"}}}}},
+       {{"Holiday Other.zip", {{"Holiday Other.jpg", "other\n"}}},
+        {"Holiday Photo.zip", {{"Holiday Photo.jpg", "photo\n"}}}}},
       {"names that differ only in case",
        "*.TXT",
        {{{{"notes.txt", "small\n"}, {"notes.Txt", "capital T\n"}}, {}}, {{{"notes.Txt", "capital T, changed\n"}}, {}}},
@@ -223,9 +225,8 @@ TEST_F(ArchivingRunTest, SlashesSeparateDirectoriesInEveryFormOfTheArgument) {
   struct Case {
     const char* argument;
     const char* where;  // the host directory that holds the files
-  } cases[] = {{"sub/*.txt", "sub"},    {"/sub/*.txt", "sub"},     {"/a/b/*.txt", "a/b"},
-               {"c:/sub/*.txt", "sub"}, {"c:sub/*.txt", "sub"},    {"d:/*.txt", "sub"},
-               {"d:*.txt", "sub"},      {"/a\\b/*.txt", "a/b"}};
+  } cases[] = {{"sub/*.txt", "sub"},   {"/sub/*.txt", "sub"}, {"/a/b/*.txt", "a/b"}, {"c:/sub/*.txt", "sub"},
+               {"c:sub/*.txt", "sub"}, {"d:/*.txt", "sub"},   {"d:*.txt", "sub"},    {"/a\\b/*.txt", "a/b"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     ProgramOptions options;
@@ -312,9 +313,10 @@ TEST_F(ArchivingRunTest, ADamagedArchiveIsReportedAndLeftAsItWas) {
   const std::string damaged = TempDir::read(dir / "REPORT.ZIP");
   ProgramResult result = run("REPORT.TXT");
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, kHead + progress("REPORT.TXT  ") +
-                               "PKZIP: C:\\REPORT.ZIP is damaged (Multi-disk zip archives not supported); it is left as it was\n"
-                               "\n1 file could not be archived\n 1 files processed\n");
+  EXPECT_EQ(result.output,
+            kHead + progress("REPORT.TXT  ") +
+                "PKZIP: C:\\REPORT.ZIP is damaged (Multi-disk zip archives not supported); it is left as it was\n"
+                "\n1 file could not be archived\n 1 files processed\n");
   EXPECT_EQ(TempDir::read(dir / "REPORT.ZIP"), damaged);
   EXPECT_EQ(hostNames(), (std::set<std::string>{"REPORT.TXT", "REPORT.ZIP"}));
 }
@@ -326,7 +328,8 @@ TEST_F(ArchivingRunTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   ASSERT_EQ(::chmod((dir / "B.TXT").c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   if (!testing_support::reachableByUnprivilegedUser(dir.path()))
-    GTEST_SKIP() << "the unprivileged user cannot enter " << dir.path().parent_path() << " (TMPDIR in a private directory)";
+    GTEST_SKIP() << "the unprivileged user cannot enter " << dir.path().parent_path()
+                 << " (TMPDIR in a private directory)";
   ProgramOptions options;
   options.unprivileged = true;  // root would read it anyway
   ProgramResult result = run("*.TXT", options);
@@ -418,7 +421,8 @@ TEST_F(ArchivingRunTest, ArchivesEveryMatchingFileHoweverManyThereAre) {
     SCOPED_TRACE(verb);
     ProgramResult result = run("*.*");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.output.ends_with("\n 300 files processed\n")) << result.output.substr(result.output.size() - 200);
+    EXPECT_TRUE(result.output.ends_with("\n 300 files processed\n"))
+        << result.output.substr(result.output.size() - 200);
     for (int i = 0; i < kFiles; ++i) {
       std::string line = "  " + nameOf(i, "DAT") + "  " + verb + ", stored, ";
       size_t at = result.output.find(line);

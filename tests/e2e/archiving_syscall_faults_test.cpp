@@ -66,9 +66,11 @@ class ArchivingSyscallFaultsTest : public ::testing::Test {
 
 TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNoTemporaryFile) {
   const std::string large = testing_support::randomBytes(3 << 20, 7);  // stored, written in several parts
-  const std::string full = "PKZIP: C:\\DATA.ZIP not written, the disk is full: No space left on device; nothing was changed\n";
+  const std::string full =
+      "PKZIP: C:\\DATA.ZIP not written, the disk is full: No space left on device; nothing was changed\n";
   const std::string ioError = "PKZIP: C:\\DATA.ZIP not written, Write error: Input/output error; nothing was changed\n";
-  const std::string renameError = "PKZIP: C:\\DATA.ZIP not written, Renaming temporary file failed: Input/output error; nothing was changed\n";
+  const std::string renameError =
+      "PKZIP: C:\\DATA.ZIP not written, Renaming temporary file failed: Input/output error; nothing was changed\n";
   struct Case {
     const char* what;
     bool update;  // else a new archive
@@ -153,9 +155,11 @@ TEST_F(ArchivingSyscallFaultsTest, ANewArchiveTakesItsNameOnlyWhenComplete) {
     EXPECT_EQ(named.rfind("rename " + c.namedFrom, 0), 0u) << TempDir::read(log);
     EXPECT_EQ(named.substr(named.size() - 9), " DATA.ZIP") << TempDir::read(log);
     EXPECT_EQ(calls[calls.size() - 2].rfind("write ", 0), 0u) << "written before it is named\n" << TempDir::read(log);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("fsync ", 0) == 0; }),
-              0)
-        << "a new archive replaces nothing: nothing is flushed\n" << TempDir::read(log);
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("fsync ", 0) == 0; }),
+        0)
+        << "a new archive replaces nothing: nothing is flushed\n"
+        << TempDir::read(log);
   }
 }
 
@@ -194,9 +198,11 @@ TEST_F(ArchivingSyscallFaultsTest, AReplacingArchiveIsFlushedBeforeItsRename) {
     ASSERT_LT(lastWrite, renamed) << TempDir::read(log);
     EXPECT_LT(flushed, renamed) << "flushed before the rename\n" << TempDir::read(log);
     EXPECT_GT(flushed, lastWrite) << "flushed after the last write\n" << TempDir::read(log);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("fsync ", 0) == 0; }),
-              1)
-        << "the new archive is the only thing flushed\n" << TempDir::read(log);
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("fsync ", 0) == 0; }),
+        1)
+        << "the new archive is the only thing flushed\n"
+        << TempDir::read(log);
   }
 }
 

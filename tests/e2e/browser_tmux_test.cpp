@@ -17,9 +17,9 @@
 
 namespace {
 
-using testing_support::TmuxPane;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_support::TmuxPane;
 
 // The bar of lists, menus and buttons: black on white.
 constexpr const char* kBarColours = "\x1b[30m\x1b[47m";
@@ -165,7 +165,7 @@ class BrowseInTmuxTest : public ::testing::Test {
 
   testing_support::TempDir fixture;  // drive C: of the browser
   std::unique_ptr<TmuxPane> pane;
-  std::string last;                  // the last capture
+  std::string last;  // the last capture
 };
 
 TEST_F(BrowseInTmuxTest, MenuMovesItsBarRemembersItAndLeavesOnlyThroughTheQuestion) {
@@ -177,8 +177,7 @@ TEST_F(BrowseInTmuxTest, MenuMovesItsBarRemembersItAndLeavesOnlyThroughTheQuesti
   pane->sendKeys({"Down", "Enter"});
   ASSERT_TRUE(pane->waitForText("Pattern", last)) << last;
   pane->sendKeys({"Escape"});
-  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Pattern") == std::string::npos; }, last))
-      << last;
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Pattern") == std::string::npos; }, last)) << last;
   EXPECT_TRUE(waitForBarOn("Find")) << "the menu remembers its last item";
 
   // Esc asks; a key that is no answer keeps asking; N goes back to the menu,
@@ -188,9 +187,10 @@ TEST_F(BrowseInTmuxTest, MenuMovesItsBarRemembersItAndLeavesOnlyThroughTheQuesti
     ASSERT_TRUE(pane->waitForText("Leave the browser (Y/N)? [ ]", last)) << last;
     pane->sendKeys({"x"});
     pane->sendKeys({no});
-    ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Leave the browser") == std::string::npos; },
-                              last))
-        << no << "\n" << last;
+    ASSERT_TRUE(
+        pane->waitFor([](const std::string& p) { return p.find("Leave the browser") == std::string::npos; }, last))
+        << no << "\n"
+        << last;
     EXPECT_THAT(last, HasSubstr("File Browser"));
   }
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
@@ -300,18 +300,18 @@ TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
   // Backspace takes the last *, typing appends, Home and Del edit the start.
   pane->sendKeys({"BSpace"});
   pane->typeText("TXT");
-  ASSERT_TRUE(pane->waitFor([&](const std::string& p) { return TmuxPane::row(p, fieldRow).find("*.TXT") != std::string::npos; },
-                            last))
+  ASSERT_TRUE(pane->waitFor(
+      [&](const std::string& p) { return TmuxPane::row(p, fieldRow).find("*.TXT") != std::string::npos; }, last))
       << last;
   pane->sendKeys({"Home", "Delete"});
   pane->typeText("N");
-  ASSERT_TRUE(pane->waitFor([&](const std::string& p) { return TmuxPane::row(p, fieldRow).find("N.TXT") != std::string::npos; },
-                            last))
+  ASSERT_TRUE(pane->waitFor(
+      [&](const std::string& p) { return TmuxPane::row(p, fieldRow).find("N.TXT") != std::string::npos; }, last))
       << last;
   pane->sendKeys({"Home", "Delete"});
   pane->typeText("*");
-  ASSERT_TRUE(pane->waitFor([&](const std::string& p) { return TmuxPane::row(p, fieldRow).find("*.TXT") != std::string::npos; },
-                            last))
+  ASSERT_TRUE(pane->waitFor(
+      [&](const std::string& p) { return TmuxPane::row(p, fieldRow).find("*.TXT") != std::string::npos; }, last))
       << last;
 
   pane->sendKeys({"Enter"});
@@ -351,8 +351,8 @@ TEST_F(BrowseInTmuxTest, LongNamesAreShownAndAskedAboutWithTheAliasWhereTheyDoNo
   pane->sendKeys({"DC"});
   ASSERT_TRUE(pane->waitForText("Delete Holiday Photo.jpg (Y/N)? [ ]", last)) << last;
   pane->sendKeys({"y"});
-  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Holiday Photo.jpg") == std::string::npos; },
-                            last))
+  ASSERT_TRUE(
+      pane->waitFor([](const std::string& p) { return p.find("Holiday Photo.jpg") == std::string::npos; }, last))
       << last;
   EXPECT_FALSE(std::filesystem::exists(fixture / "Holiday Photo.jpg"));
 
@@ -368,7 +368,7 @@ TEST_F(BrowseInTmuxTest, LongNamesAreShownAndAskedAboutWithTheAliasWhereTheyDoNo
 
 TEST_F(BrowseInTmuxTest, Utf8TextIsShownInTheCodePageAndOtherTextByteForByte) {
   fixture.write("UTF8.TXT", "caf\xc3\xa9 \xe2\x86\x92 na\xc3\xafve \xe2\x82\xac 5\r\n");  // the euro sign has no glyph
-  fixture.write("LATIN.TXT", "caf\xe9 latin\r\n");                                    // not UTF-8
+  fixture.write("LATIN.TXT", "caf\xe9 latin\r\n");                                        // not UTF-8
   ASSERT_NO_FATAL_FAILURE(startBrowse());
   ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
   ASSERT_TRUE(pane->waitForText("UTF8.TXT", last)) << last;
@@ -503,8 +503,8 @@ TEST_F(BrowseInTmuxTest, ALargerTerminalCentresTheScreenAndClicksFollowIt) {
     ASSERT_NO_FATAL_FAILURE(clickOn("Disk and machine"));
     ASSERT_TRUE(pane->waitForText("Verify after write", last)) << "a click at the centred place\n" << last;
     pane->sendKeys({"x"});
-    ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Verify after write") == std::string::npos; },
-                              last));
+    ASSERT_TRUE(
+        pane->waitFor([](const std::string& p) { return p.find("Verify after write") == std::string::npos; }, last));
     ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
   }
 }
@@ -522,8 +522,8 @@ TEST_F(BrowseInTmuxTest, KeysTypedWhileTheTerminalIsTooSmallAreDropped) {
   pane->resize(80, 25);
   ASSERT_TRUE(pane->waitForText("Leave the browser (Y/N)? [ ]", last)) << "still asking\n" << last;
   pane->sendKeys({"n"});
-  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Leave the browser") == std::string::npos; },
-                            last));
+  ASSERT_TRUE(
+      pane->waitFor([](const std::string& p) { return p.find("Leave the browser") == std::string::npos; }, last));
   ASSERT_TRUE(waitForBarOn("Browse")) << "the bar did not move unseen";
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }

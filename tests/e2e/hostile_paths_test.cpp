@@ -75,37 +75,59 @@ class HostilePathsTest : public DosDriveTest {
 };
 
 TEST_F(HostilePathsTest, NoServiceReachesOutsideTheDrive) {
-  constexpr uint16_t kMakeDirectory = 0x3900, kRemoveDirectory = 0x3A00, kChangeDirectory = 0x3B00,
-                     kOpen = 0x3D00, kDelete = 0x4100, kSetAttributes = 0x4301, kFindFirst = 0x4E00;
+  constexpr uint16_t kMakeDirectory = 0x3900, kRemoveDirectory = 0x3A00, kChangeDirectory = 0x3B00, kOpen = 0x3D00,
+                     kDelete = 0x4100, kSetAttributes = 0x4301, kFindFirst = 0x4E00;
   const std::string longName(200, 'A');
-  const std::string deepPath = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH\\IIIIIIII";
+  const std::string deepPath =
+      "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH\\IIIIIIII";
   struct Case {
     uint16_t service;
     std::string name;
   };
   // Each of these fails, whatever the service.
   const std::vector<Case> refused = {
-      {kMakeDirectory, "OUTSIDE\\NEW"},        {kMakeDirectory, "C:\\DOCS\\UP\\NEW"},
-      {kMakeDirectory, "/tmp/NEW"},            {kMakeDirectory, "NEW\x1b[2J"},
-      {kMakeDirectory, "NEW\tDIR"},            {kMakeDirectory, "ABCDEFGHI"},
-      {kMakeDirectory, longName},              {kMakeDirectory, deepPath},
-      {kMakeDirectory, "..."},                 {kMakeDirectory, "...\\NEW"},
-      {kMakeDirectory, "NUL"},                 {kRemoveDirectory, "OUTSIDE"},
-      {kRemoveDirectory, "DOCS\\UP"},          {kRemoveDirectory, "OUTSIDE\\SUB"},
-      {kChangeDirectory, "OUTSIDE"},           {kChangeDirectory, "DOCS\\UP"},
-      {kChangeDirectory, "\\DOCS\\UP\\DOCS"},  {kDelete, "SECRET.TXT"},
-      {kDelete, "OUTSIDE\\SECRET.TXT"},        {kDelete, "NUL"},
-      {kDelete, "PIPE"},                       {kDelete, "TRAP.ZIP"},
-      {kDelete, "DOCS\\UP\\README.TXT"},       {kDelete, "/etc/passwd"},
-      {kDelete, "..\\..\\..\\..\\ETC\\PASSWD"}, {kSetAttributes, "SECRET.TXT"},
-      {kSetAttributes, "OUTSIDE\\SECRET.TXT"}, {kSetAttributes, "TRAP.ZIP"},
-      {kOpen, "SECRET.TXT"},                   {kOpen, "C:\\OUTSIDE\\..\\SECRET.TXT"},
-      {kOpen, "NUL"},                          {kOpen, "PIPE"},
-      {kOpen, "/dev/null"},                    {kOpen, "/dev/tty"},
-      {kOpen, "CON"},                          {kOpen, "AUX"},
-      {kOpen, "OUTSIDE\\SUB\\DEEP.TXT"},       {kFindFirst, "OUTSIDE\\*.*"},
-      {kFindFirst, "DOCS\\UP\\*.*"},           {kFindFirst, "/etc/*.*"},
-      {kFindFirst, "SECRET.TXT"},              {kFindFirst, "NUL"},
+      {kMakeDirectory, "OUTSIDE\\NEW"},
+      {kMakeDirectory, "C:\\DOCS\\UP\\NEW"},
+      {kMakeDirectory, "/tmp/NEW"},
+      {kMakeDirectory, "NEW\x1b[2J"},
+      {kMakeDirectory, "NEW\tDIR"},
+      {kMakeDirectory, "ABCDEFGHI"},
+      {kMakeDirectory, longName},
+      {kMakeDirectory, deepPath},
+      {kMakeDirectory, "..."},
+      {kMakeDirectory, "...\\NEW"},
+      {kMakeDirectory, "NUL"},
+      {kRemoveDirectory, "OUTSIDE"},
+      {kRemoveDirectory, "DOCS\\UP"},
+      {kRemoveDirectory, "OUTSIDE\\SUB"},
+      {kChangeDirectory, "OUTSIDE"},
+      {kChangeDirectory, "DOCS\\UP"},
+      {kChangeDirectory, "\\DOCS\\UP\\DOCS"},
+      {kDelete, "SECRET.TXT"},
+      {kDelete, "OUTSIDE\\SECRET.TXT"},
+      {kDelete, "NUL"},
+      {kDelete, "PIPE"},
+      {kDelete, "TRAP.ZIP"},
+      {kDelete, "DOCS\\UP\\README.TXT"},
+      {kDelete, "/etc/passwd"},
+      {kDelete, "..\\..\\..\\..\\ETC\\PASSWD"},
+      {kSetAttributes, "SECRET.TXT"},
+      {kSetAttributes, "OUTSIDE\\SECRET.TXT"},
+      {kSetAttributes, "TRAP.ZIP"},
+      {kOpen, "SECRET.TXT"},
+      {kOpen, "C:\\OUTSIDE\\..\\SECRET.TXT"},
+      {kOpen, "NUL"},
+      {kOpen, "PIPE"},
+      {kOpen, "/dev/null"},
+      {kOpen, "/dev/tty"},
+      {kOpen, "CON"},
+      {kOpen, "AUX"},
+      {kOpen, "OUTSIDE\\SUB\\DEEP.TXT"},
+      {kFindFirst, "OUTSIDE\\*.*"},
+      {kFindFirst, "DOCS\\UP\\*.*"},
+      {kFindFirst, "/etc/*.*"},
+      {kFindFirst, "SECRET.TXT"},
+      {kFindFirst, "NUL"},
   };
   for (const Case& c : refused) {
     pc::Registers r = dosCall(c.service, c.name, c.service == kSetAttributes ? 1 : 0x37);
@@ -114,7 +136,8 @@ TEST_F(HostilePathsTest, NoServiceReachesOutsideTheDrive) {
   }
   // These act, inside the drive: ".." stops at its root, DOS reads a name up
   // to its 0, and a device name is an ordinary name.
-  for (const std::string& name : {std::string("..\\..\\..\\ESCAPED"), std::string("CUT\0/../../OUT", 14), std::string("CON")})
+  for (const std::string& name :
+       {std::string("..\\..\\..\\ESCAPED"), std::string("CUT\0/../../OUT", 14), std::string("CON")})
     EXPECT_FALSE(dosCall(kMakeDirectory, name).carry()) << name;
   EXPECT_FALSE(dosCall(kChangeDirectory, "..\\..\\..").carry());
   EXPECT_EQ(machine->dos().current()->currentDirectory, "");
@@ -131,14 +154,16 @@ TEST_F(HostilePathsTest, SearchesListNoLinkNorSpecialFileAndOnlyValidNames) {
   int16_t done = 0;
   const int16_t everything = 0x37;
   std::set<std::string> names;
-  for (FindFirstEntry("C:\\*.*", buffer, done, everything); done == 0; FindNextEntry("C:\\*.*", buffer, done, everything))
+  for (FindFirstEntry("C:\\*.*", buffer, done, everything); done == 0;
+       FindNextEntry("C:\\*.*", buffer, done, everything))
     names.insert(buffer.substr(30, buffer.find('\0', 30) - 30));
   for (const char* hidden : {"SECRET.TXT", "OUTSIDE", "NUL", "PIPE", "TRAP.ZIP", "DANGLE.ZIP"})
     EXPECT_FALSE(names.count(hidden)) << hidden;
   for (const std::string& name : names) EXPECT_TRUE(pc::dos_names::isValidName(name)) << name;
   size_t visible = 0;  // the regular files and directories of the host directory
   for (const auto& entry : fs::directory_iterator(drive.path()))
-    visible += entry.symlink_status().type() == fs::file_type::regular || entry.symlink_status().type() == fs::file_type::directory;
+    visible += entry.symlink_status().type() == fs::file_type::regular ||
+               entry.symlink_status().type() == fs::file_type::directory;
   EXPECT_EQ(names.size(), visible);
 }
 
@@ -249,7 +274,8 @@ class NoHostShellTest : public HostilePathsTest {
   void SetUp() override {
     HostilePathsTest::SetUp();
     marker = outside / "RAN";
-    for (const char* name : {"EVIL.COM", "EVIL.EXE", "evil", "SH.COM"}) ::chmod(drive.write(name, touchScript(marker)).c_str(), 0755);
+    for (const char* name : {"EVIL.COM", "EVIL.EXE", "evil", "SH.COM"})
+      ::chmod(drive.write(name, touchScript(marker)).c_str(), 0755);
     drive.write("A.TXT", "a");
     driveBefore = snapshot(drive.path());
   }
@@ -266,11 +292,22 @@ class NoHostShellTest : public HostilePathsTest {
 
 TEST_F(NoHostShellTest, NoCommandLineRunsAHostProgram) {
   const std::string touch = "touch " + marker.string();
-  const std::vector<std::string> lines = {
-      "EVIL", "EVIL.COM", "C:\\EVIL.EXE", "evil", "SH -c x", touch, "sh -c '" + touch + "'",
-      "/bin/sh -c '" + touch + "'", "..\\..\\..\\..\\bin\\sh -c x", "PKZIP X.ZIP A.TXT;" + touch,
-      "PKZIP X.ZIP A.TXT && " + touch, "$(" + touch + ")", "`" + touch + "`", "PKZIP X.ZIP A.TXT | " + touch,
-      "PKZIP X.ZIP $(" + touch + ")", "PKZIP X.ZIP A.TXT > " + (outside / "x").string()};
+  const std::vector<std::string> lines = {"EVIL",
+                                          "EVIL.COM",
+                                          "C:\\EVIL.EXE",
+                                          "evil",
+                                          "SH -c x",
+                                          touch,
+                                          "sh -c '" + touch + "'",
+                                          "/bin/sh -c '" + touch + "'",
+                                          "..\\..\\..\\..\\bin\\sh -c x",
+                                          "PKZIP X.ZIP A.TXT;" + touch,
+                                          "PKZIP X.ZIP A.TXT && " + touch,
+                                          "$(" + touch + ")",
+                                          "`" + touch + "`",
+                                          "PKZIP X.ZIP A.TXT | " + touch,
+                                          "PKZIP X.ZIP $(" + touch + ")",
+                                          "PKZIP X.ZIP A.TXT > " + (outside / "x").string()};
   for (const std::string& line : lines) {
     headless->clearTranscript();
     pc::runCommandProcessor(*machine, " /C " + line);
@@ -295,8 +332,13 @@ TEST_F(NoHostShellTest, AHostCommandProcessorIsNotStarted) {
 }
 
 TEST_F(HostilePathsTest, ControlCharactersOfHostNamesNeverReachTheTerminal) {
-  drive.write(std::string("ctl\x1b]0;title\x07\x1b[2J\x9b" "31m.txt"), "escape sequences in the name");
-  drive.write("\xc2\x9b" "2J c1.txt", "a C1 control character in UTF-8");
+  drive.write(std::string("ctl\x1b]0;title\x07\x1b[2J\x9b"
+                          "31m.txt"),
+              "escape sequences in the name");
+  drive.write(
+      "\xc2\x9b"
+      "2J c1.txt",
+      "a C1 control character in UTF-8");
   drive.write("bell\a\b\r\n.txt", "more control characters");
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
@@ -331,7 +373,10 @@ TEST(HostileNamesInATerminal, LeaveTheTerminalAsItWas) {
   if (!testing_support::TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   testing_support::TempDir dir;
   dir.write("\x1b[?1049h\x1b[?25l\x1b]2;pwned\x07.txt", "switches screens\n");
-  dir.write("\x1b" "c reset.txt", "resets the terminal\n");
+  dir.write(
+      "\x1b"
+      "c reset.txt",
+      "resets the terminal\n");
   testing_support::TempDir scripts;  // beside the drive, so the run does not archive them
   const fs::path done = scripts / "done";
   std::ofstream(scripts / "run.sh") << "cd '" << dir.path().string() << "' && '" LXORB_BINARY_DIR "/lx_orb' '*.*'\n"

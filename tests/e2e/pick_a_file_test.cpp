@@ -11,9 +11,9 @@
 
 namespace {
 
-using testing_support::TmuxPane;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_support::TmuxPane;
 
 TEST(PickAFileInTmux, ListsOnlyTheFilesAndPrintsTheOneChosenWhileItsOutputIsTaken) {
   if (!TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";

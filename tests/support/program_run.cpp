@@ -109,7 +109,8 @@ ProgramResult runProgram(const std::string& programName, const ProgramOptions& o
   struct pollfd streams[2] = {{pipeFds[0], POLLIN, 0}, {errorFds[0], POLLIN, 0}};
   std::string* into[2] = {&result.output, &result.errors};
   while (streams[0].fd >= 0 || streams[1].fd >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) {
       ::kill(child, SIGKILL);
       result.output += "\n[killed: ran longer than the test allows]\n";

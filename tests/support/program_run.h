@@ -14,13 +14,13 @@
 namespace testing_support {
 
 struct ProgramOptions {
-  std::filesystem::path directory;             // where it starts: drive C:
+  std::filesystem::path directory;  // where it starts: drive C:
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;  // added to PATH, HOME and LANG
-  std::optional<unsigned long> fileSizeLimit;  // bytes (RLIMIT_FSIZE)
-  bool unprivileged = false;                   // as user nobody when the tests run as root, from a copy
-                                               // of the program that user can reach
-  bool errorsApart = false;                    // standard error in `errors`, not in `output`
+  std::optional<unsigned long> fileSizeLimit;      // bytes (RLIMIT_FSIZE)
+  bool unprivileged = false;                       // as user nobody when the tests run as root, from a copy
+                                                   // of the program that user can reach
+  bool errorsApart = false;                        // standard error in `errors`, not in `output`
   // Called with the output so far whenever more arrives; may act on the child.
   std::function<void(const std::string& output, pid_t child)> onOutput;
 };

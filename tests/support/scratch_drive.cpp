@@ -22,7 +22,8 @@ std::filesystem::path scratchBase() {
     const std::string name = entry.path().filename();
     if (name.rfind(kPrefix, 0) != 0) continue;
     const long pid = std::atol(name.c_str() + kPrefix.size());
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove_all(entry.path(), ec);
   }
   return base;
 }

@@ -127,8 +127,8 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
 int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned int flags) {
   if (failsNow(kRename)) return -1;
   logCall(kRename, from, to);
-  return ((int (*)(int, const char*, int, const char*, unsigned int))next("renameat2"))(fromDirectory, from, toDirectory,
-                                                                                      to, flags);
+  return ((int (*)(int, const char*, int, const char*, unsigned int))next("renameat2"))(fromDirectory, from,
+                                                                                        toDirectory, to, flags);
 }
 
 static int noTmpfile(const char* what) {
@@ -167,5 +167,6 @@ int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
   }
   if (failsNow(kRename)) return -1;
   logCall(kRename, from, to);
-  return ((int (*)(int, const char*, int, const char*, int))next("linkat"))(fromDirectory, from, toDirectory, to, flags);
+  return ((int (*)(int, const char*, int, const char*, int))next("linkat"))(fromDirectory, from, toDirectory, to,
+                                                                            flags);
 }

@@ -92,9 +92,12 @@ TmuxPane::TmuxPane(const std::vector<std::string>& command, const std::filesyste
                    int rows)
     : socket_((home_ / "tmux.socket").string()) {
   std::filesystem::path config = home_.write("tmux.conf", "set -g status off\nset -g history-limit 0\n");
-  std::vector<std::string> arguments = {"-f", config.string(), "new-session", "-d", "-s", kSession,
-                                        "-x", std::to_string(columns), "-y", std::to_string(rows),
-                                        "-c", directory.string()};
+  std::vector<std::string> arguments = {"-f",          config.string(),
+                                        "new-session", "-d",
+                                        "-s",          kSession,
+                                        "-x",          std::to_string(columns),
+                                        "-y",          std::to_string(rows),
+                                        "-c",          directory.string()};
   // Two words or more are run as they stand; a single one tmux would hand to a shell.
   arguments.insert(arguments.end(), command.begin(), command.end());
   if (command.size() == 1) arguments.insert(arguments.end() - 1, "env");

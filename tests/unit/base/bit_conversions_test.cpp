@@ -41,7 +41,10 @@ TEST(BinaryTextTest, ParseReadsTheLastSixteenCharactersAndCountsOnlyOnes) {
                                          {"1x1", 5},
                                          {" 1 1", 5},
                                          {"0001001000110100", 0x1234},
-                                         {Text("1\0" "1", 3), 5}}) {
+                                         {Text("1\0"
+                                               "1",
+                                               3),
+                                          5}}) {
     int16_t value = 99;
     ParseBinaryWord(c.text, value);
     EXPECT_EQ(value, c.value) << '"' << c.text << '"';
@@ -118,8 +121,13 @@ TEST(WordBytesTest, SplitGivesUnsignedBytesAlsoForNegativeWords) {
   struct Case {
     int16_t value, high, low;
   };
-  for (const Case& c : std::vector<Case>{{0x1234, 18, 52}, {-1, 255, 255}, {-32768, 128, 0}, {0, 0, 0}, {255, 0, 255},
-                                         {256, 1, 0}, {static_cast<int16_t>(0x80FF), 128, 255}}) {
+  for (const Case& c : std::vector<Case>{{0x1234, 18, 52},
+                                         {-1, 255, 255},
+                                         {-32768, 128, 0},
+                                         {0, 0, 0},
+                                         {255, 0, 255},
+                                         {256, 1, 0},
+                                         {static_cast<int16_t>(0x80FF), 128, 255}}) {
     int16_t high = -7, low = -7;
     SplitWord(c.value, high, low);
     EXPECT_EQ(high, c.high) << c.value;

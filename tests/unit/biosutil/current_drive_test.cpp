@@ -118,8 +118,8 @@ TEST_F(CurrentDriveTest, SelectDriveReportsOneOnlyForALetterAlone) {
 }
 
 TEST_F(CurrentDriveTest, CheckDriveValidPutsTheFormerDriveBack) {
-  for (auto [letter, expected] : std::vector<std::pair<Text, int16_t>>{
-           {"A", 1}, {"b", 1}, {"C", 1}, {"D", 0}, {"E", 0}, {"Z", 1}, {"", 0}}) {
+  for (auto [letter, expected] :
+       std::vector<std::pair<Text, int16_t>>{{"A", 1}, {"b", 1}, {"C", 1}, {"D", 0}, {"E", 0}, {"Z", 1}, {"", 0}}) {
     int16_t ok = 9;
     CheckDriveValid(letter, ok);
     EXPECT_EQ(ok, expected) << letter;

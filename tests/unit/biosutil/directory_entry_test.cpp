@@ -17,7 +17,9 @@ Text bufferWith(int attributes, unsigned time, unsigned date, uint32_t size, con
   return buffer;
 }
 
-unsigned timeWord(unsigned hours, unsigned minutes, unsigned seconds) { return hours << 11 | minutes << 5 | seconds / 2; }
+unsigned timeWord(unsigned hours, unsigned minutes, unsigned seconds) {
+  return hours << 11 | minutes << 5 | seconds / 2;
+}
 unsigned dateWord(unsigned year, unsigned month, unsigned day) { return (year - 1980) << 9 | month << 5 | day; }
 
 TEST(DecodeDirEntry, TimesOnTheTwelveHourClock) {

@@ -85,10 +85,14 @@ TEST_F(DirectoryListingTest, SizeFieldIsSevenCharactersOrDirOrVol) {
     const char* field;
   };
   const SizeCase cases[] = {
-      {"A.B", " 1024", "_____A", "   1024"},   {".", " 0", "____D_", "  <DIR>"},
-      {"..", " 0", "____D_", "  <DIR>"},        {"DOCS", " 0", "____DA", "  <DIR>"},
-      {"LABEL", " 0", "___V__", "  <VOL>"},     {"ODD", " 0", "___VD_", "  <VOL>"},
-      {"BIG.DAT", " 12345678", "_____A", "2345678"}, {"TINY", "7", "______", "      7"},
+      {"A.B", " 1024", "_____A", "   1024"},
+      {".", " 0", "____D_", "  <DIR>"},
+      {"..", " 0", "____D_", "  <DIR>"},
+      {"DOCS", " 0", "____DA", "  <DIR>"},
+      {"LABEL", " 0", "___V__", "  <VOL>"},
+      {"ODD", " 0", "___VD_", "  <VOL>"},
+      {"BIG.DAT", " 12345678", "_____A", "2345678"},
+      {"TINY", "7", "______", "      7"},
       {"FULL", " 9999999", "R_____", "9999999"},
   };
   FileTable table;

@@ -54,18 +54,19 @@ TEST_F(DirectoryScanTest, FilterLetters) {
     Names rows;
   };
   drive.write("A.B", "x");
-  for (const Case& c : std::vector<Case>{
-           {"N", {"PLAIN.TXT"}},
-           {"DAN", {"A.B", "ABCDEFGH.TXT", "DOCS", "EMPTY.TXT", "HIDDEN.SYS", "LOCKED.TXT", "LONGFI~1.TXT", "PLAIN.TXT",
-                    "PROFIL~1", "README.TXT", "README~1.TXT", "SYSTEM.DAT"}},
-           {"H", {"HIDDEN.SYS", "PROFIL~1"}},
-           {"S", {"SYSTEM.DAT"}},
-           {"V", {"DRIVE_C"}},
-           {"RS", {"LOCKED.TXT", "SYSTEM.DAT"}},
-           {"D?D", {"DOCS"}},
-           {"dan", {}},
-           {"", {}},
-           {"XYZ", {}}}) {
+  for (const Case& c :
+       std::vector<Case>{{"N", {"PLAIN.TXT"}},
+                         {"DAN",
+                          {"A.B", "ABCDEFGH.TXT", "DOCS", "EMPTY.TXT", "HIDDEN.SYS", "LOCKED.TXT", "LONGFI~1.TXT",
+                           "PLAIN.TXT", "PROFIL~1", "README.TXT", "README~1.TXT", "SYSTEM.DAT"}},
+                         {"H", {"HIDDEN.SYS", "PROFIL~1"}},
+                         {"S", {"SYSTEM.DAT"}},
+                         {"V", {"DRIVE_C"}},
+                         {"RS", {"LOCKED.TXT", "SYSTEM.DAT"}},
+                         {"D?D", {"DOCS"}},
+                         {"dan", {}},
+                         {"", {}},
+                         {"XYZ", {}}}) {
     FileTable table;
     Text spec = "C:\\*.*";
     int16_t count = -1;
@@ -156,10 +157,8 @@ TEST_F(DirectoryScanTest, ScannedNamesStillMeanTheSameFilesAfterTheHostChanged) 
   drive.write("Long File Aardvark.txt", "new long");
   drive.write("ReadMe.txt", "new case");
   drive.write("AAA.TXT", "new short");
-  std::map<std::string, std::string> expected = {{"LONGFI~1.TXT", "long"},
-                                                 {"README.TXT", "capitals"},
-                                                 {"README~1.TXT", "small"},
-                                                 {"ABCDEFGH.TXT", "twelve"}};
+  std::map<std::string, std::string> expected = {
+      {"LONGFI~1.TXT", "long"}, {"README.TXT", "capitals"}, {"README~1.TXT", "small"}, {"ABCDEFGH.TXT", "twelve"}};
   for (int16_t row = 1; row <= count; ++row) {
     std::string name = text::trimRight(table.cell(row, 0));
     if (!expected.count(name)) continue;

@@ -32,9 +32,9 @@ Found search(const Text& spec, int16_t attribute) {
 class DirectorySearchTest : public DosDriveTest {};
 
 TEST_F(DirectorySearchTest, ListsInDosOrderWithTheLabelFirstAtTheRoot) {
-  Found expected = {{"DRIVE_C", 0x08},      {"ABCDEFGH.TXT", 0x20}, {"DOCS", 0x10},      {"EMPTY.TXT", 0x20},
-                    {"HIDDEN.SYS", 0x22},   {"LOCKED.TXT", 0x21},   {"LONGFI~1.TXT", 0x20}, {"PLAIN.TXT", 0x00},
-                    {"PROFIL~1", 0x22},     {"README.TXT", 0x20},   {"README~1.TXT", 0x20}, {"SYSTEM.DAT", 0x24}};
+  Found expected = {{"DRIVE_C", 0x08},    {"ABCDEFGH.TXT", 0x20}, {"DOCS", 0x10},         {"EMPTY.TXT", 0x20},
+                    {"HIDDEN.SYS", 0x22}, {"LOCKED.TXT", 0x21},   {"LONGFI~1.TXT", 0x20}, {"PLAIN.TXT", 0x00},
+                    {"PROFIL~1", 0x22},   {"README.TXT", 0x20},   {"README~1.TXT", 0x20}, {"SYSTEM.DAT", 0x24}};
   EXPECT_EQ(search("C:\\*.*", kSearchAll), expected);
   // The same names for a second machine over the same directory.
   start();
@@ -57,7 +57,8 @@ TEST_F(DirectorySearchTest, TheSearchAttributeDecidesWhatIsFound) {
   EXPECT_EQ(names(search("C:\\DOCS\\*.*", 0x08)), Names{});
   EXPECT_EQ(names(search("C:\\*.SYS", 0x02)), Names{"HIDDEN.SYS"});
   EXPECT_EQ(names(search("C:\\*.SYS", 0)), Names{});
-  EXPECT_EQ(names(search("C:\\??????.*", 0x04)), (Names{"EMPTY.TXT", "LOCKED.TXT", "PLAIN.TXT", "README.TXT", "SYSTEM.DAT"}));
+  EXPECT_EQ(names(search("C:\\??????.*", 0x04)),
+            (Names{"EMPTY.TXT", "LOCKED.TXT", "PLAIN.TXT", "README.TXT", "SYSTEM.DAT"}));
   EXPECT_EQ(names(search("C:\\docs\\*.*", kSearchAll)), (Names{".", "..", "INNER.TXT", "SUB"}));
   EXPECT_EQ(names(search("C:\\docs\\*.*", 0)), Names{"INNER.TXT"});
   EXPECT_EQ(names(search("C:\\DOCS\\SUB\\..\\*.TXT", 0)), Names{"INNER.TXT"});
@@ -187,7 +188,8 @@ TEST_F(DirectorySearchTest, ASearchSeesTheDirectoryAsAtFindFirstAndTheNextSearch
   drive.write("AAAA.TXT", "new");
   std::filesystem::remove(drive / "EMPTY.TXT");
   std::vector<std::string> rest;
-  for (FindNextEntry("", buffer, done, 0); done == 0; FindNextEntry("", buffer, done, 0)) rest.push_back(nameIn(buffer));
+  for (FindNextEntry("", buffer, done, 0); done == 0; FindNextEntry("", buffer, done, 0))
+    rest.push_back(nameIn(buffer));
   EXPECT_EQ(rest.front(), "LOCKED.TXT");  // the deleted entry is skipped, the new one not seen
   EXPECT_EQ(search("C:\\*.TXT", 0).front().first, "AAAA.TXT");
 }

@@ -94,8 +94,8 @@ TEST_F(DiskInformationTest, DosVersionIsMajorDotMinorWithoutPadding) {
     uint8_t major, minor;
     Text text;
   };
-  for (const Case& c : std::vector<Case>{{3, 30, "3.30"}, {4, 0, "4.0"}, {5, 0, "5.0"}, {3, 5, "3.5"},
-                                         {6, 22, "6.22"}, {10, 255, "10.255"}}) {
+  for (const Case& c : std::vector<Case>{
+           {3, 30, "3.30"}, {4, 0, "4.0"}, {5, 0, "5.0"}, {3, 5, "3.5"}, {6, 22, "6.22"}, {10, 255, "10.255"}}) {
     machine->interrupts().provide(0x21, 0x30, [c](pc::Registers& r) {
       r.setAl(c.major);
       r.setAh(c.minor);

@@ -204,7 +204,8 @@ TEST_F(FileMaintenanceTest, DosErrorCodes) {
     deep += "\\ABCDEFGH";
     ASSERT_FALSE(dosCall(0x3900, deep).carry()) << deep;
   }
-  const std::string longest = deep + "\\ABCDE.FGH", tooLong = deep + "\\ABCDEF.GHI";  // 63 and 64 characters below the root
+  const std::string longest = deep + "\\ABCDE.FGH",
+                    tooLong = deep + "\\ABCDEF.GHI";  // 63 and 64 characters below the root
   EXPECT_FALSE(dosCall(0x3900, longest).carry());
   EXPECT_FALSE(dosCall(0x3B00, longest).carry());
   pc::Registers r = dosCall(0x3900, tooLong);

@@ -38,8 +38,8 @@ TEST_F(MachineSettingsTest, VerifyIsOnOnlyForOne) {
   int16_t state = -1;
   GetVerifyFlag(state);
   EXPECT_EQ(state, 0);
-  for (auto [argument, expected] : std::vector<std::pair<int16_t, int16_t>>{
-           {1, 1}, {2, 0}, {1, 1}, {-1, 0}, {1, 1}, {0, 0}, {0, 0}, {257, 0}}) {
+  for (auto [argument, expected] :
+       std::vector<std::pair<int16_t, int16_t>>{{1, 1}, {2, 0}, {1, 1}, {-1, 0}, {1, 1}, {0, 0}, {0, 0}, {257, 0}}) {
     SetVerify(argument);
     GetVerifyFlag(state);
     EXPECT_EQ(state, expected) << argument;

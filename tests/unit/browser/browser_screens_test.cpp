@@ -59,7 +59,7 @@ class BrowserTest : public PcTest {
 
   static constexpr pc::Key kEnter{13, 28}, kEsc{27, 1}, kSpace{' ', 57}, kBackspace{8, 14};
   static constexpr pc::Key kDown{0, key::kDown}, kUp{0, key::kUp}, kRight{0, key::kRight}, kEnd{0, key::kEnd},
-                           kDel{0, key::kDel}, kIns{0, key::kIns}, kF8{0, key::kF8}, kF10{0, key::kF10};
+      kDel{0, key::kDel}, kIns{0, key::kIns}, kF8{0, key::kF8}, kF10{0, key::kF10};
 };
 
 // ---- Main menu -------------------------------------------------------------
@@ -105,7 +105,10 @@ struct ScreenCase {
 TEST_F(BrowserTest, EveryScreenGivesBackTheScreenBeneathIt) {
   drive.write("NOTES.TXT", "one\r\ntwo\r\n");
   const ScreenCase cases[] = {
-      {"browse", browser::browseDirectory, [this] { keys({kEnter, kEnter}); }},
+      {"browse", browser::browseDirectory,
+       [this] {
+         keys({kEnter, kEnter});
+       }},
       {"find", browser::findFiles, [this] { keys({kEsc}); }},
       {"disk and machine", browser::showDiskAndMachine, [this] { letters("x"); }},
       {"attributes", browser::changeAttributes, [this] { keys({kEnter}); }},
@@ -419,9 +422,9 @@ TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
     const char* title;
     const char* line;
   };
-  for (Case c : {Case{"*.TXT", 2, "[ NOTES.TXT: 3 lines ]", "three"},
-                 Case{"SUB\\*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"},
-                 Case{"SUB/*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"}}) {
+  for (Case c :
+       {Case{"*.TXT", 2, "[ NOTES.TXT: 3 lines ]", "three"}, Case{"SUB\\*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"},
+        Case{"SUB/*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"}}) {
     SCOPED_TRACE(c.pattern);
     start();
     headless->setIdleLimit(5000);
@@ -456,8 +459,8 @@ TEST_F(FindTest, NoMatchWarnsAndKeepsThePatternForEditing) {
 }
 
 TEST_F(FindTest, EmptyPatternEscAndF10GoBack) {
-  for (std::vector<pc::Key> script : {std::vector<pc::Key>{kEsc}, {kF10}, {kEnd, kBackspace, kBackspace, kBackspace, kEnter},
-                                      {kEnter, kEsc}}) {
+  for (std::vector<pc::Key> script :
+       {std::vector<pc::Key>{kEsc}, {kF10}, {kEnd, kBackspace, kBackspace, kBackspace, kEnter}, {kEnter, kEsc}}) {
     start();
     headless->setIdleLimit(5000);
     for (const pc::Key& key : script) keys({key});

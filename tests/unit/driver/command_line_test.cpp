@@ -46,31 +46,30 @@ TEST_P(SplitTest, SplitsIntoDriveDirectoryAndPattern) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SplitTest,
-    ::testing::Values(
-        SplitCase{"DOS", 'C', "*.TXT", "C:", "\\DOS\\", "*.TXT"},
-        SplitCase{"", 'C', "REPORT.DOC", "C:", "\\", "REPORT.DOC"},
-        SplitCase{"DOS", 'C', "A:\\UTIL\\*.COM", "A:", "\\UTIL\\", "*.COM"},
-        SplitCase{"", 'D', "\\*.BAT", "D:", "\\", "*.BAT"},
-        SplitCase{"DOS", 'C', "A:\\LETTERS\\MAY??.DOC", "A:", "\\LETTERS\\", "MAY??.DOC"},
-        SplitCase{"DOS\\BIN", 'C', "R*.TXT", "C:", "\\DOS\\BIN\\", "R*.TXT"},
-        SplitCase{"DOS", 'C', "\\DOCS\\", "C:", "\\DOCS\\", ""},
-        SplitCase{"DOS", 'C', "*.TXT  ", "C:", "\\DOS\\", "*.TXT  "},
-        SplitCase{"DOS", 'C', "X Y.TXT", "C:", "\\DOS\\", "X Y.TXT"},
-        // Forms beyond the table: relative directories, deeper paths, a drive without "\".
-        SplitCase{"DOS", 'C', "SUB\\*.TXT", "C:", "\\DOS\\SUB\\", "*.TXT"},
-        SplitCase{"", 'C', "SUB\\DEEP\\*.TXT", "C:", "\\SUB\\DEEP\\", "*.TXT"},
-        SplitCase{"DOS", 'C', "\\A\\B\\NAME", "C:", "\\A\\B\\", "NAME"},
-        SplitCase{"DOS", 'C', "A:*.TXT", "A:", "\\WORK\\", "*.TXT"},
-        SplitCase{"DOS", 'C', "A:SUB\\*.TXT", "A:", "\\WORK\\SUB\\", "*.TXT"},
-        SplitCase{"DOS", 'C', "D:*.TXT", "D:", "\\", "*.TXT"},
-        SplitCase{"DOS", 'C', "Q:*.TXT", "Q:", "\\", "*.TXT"},
-        // "/" separates as a backslash does; the target holds backslashes alone.
-        SplitCase{"DOS", 'C', "SUB/*.TXT", "C:", "\\DOS\\SUB\\", "*.TXT"},
-        SplitCase{"DOS", 'C', "/*.BAT", "C:", "\\", "*.BAT"},
-        SplitCase{"DOS", 'C', "/DOCS/", "C:", "\\DOCS\\", ""},
-        SplitCase{"DOS", 'C', "A:/UTIL/*.COM", "A:", "\\UTIL\\", "*.COM"},
-        SplitCase{"DOS", 'C', "/A\\B/NAME", "C:", "\\A\\B\\", "NAME"},
-        SplitCase{"DOS", 'C', "A:SUB/*.TXT", "A:", "\\WORK\\SUB\\", "*.TXT"}));
+    ::testing::Values(SplitCase{"DOS", 'C', "*.TXT", "C:", "\\DOS\\", "*.TXT"},
+                      SplitCase{"", 'C', "REPORT.DOC", "C:", "\\", "REPORT.DOC"},
+                      SplitCase{"DOS", 'C', "A:\\UTIL\\*.COM", "A:", "\\UTIL\\", "*.COM"},
+                      SplitCase{"", 'D', "\\*.BAT", "D:", "\\", "*.BAT"},
+                      SplitCase{"DOS", 'C', "A:\\LETTERS\\MAY??.DOC", "A:", "\\LETTERS\\", "MAY??.DOC"},
+                      SplitCase{"DOS\\BIN", 'C', "R*.TXT", "C:", "\\DOS\\BIN\\", "R*.TXT"},
+                      SplitCase{"DOS", 'C', "\\DOCS\\", "C:", "\\DOCS\\", ""},
+                      SplitCase{"DOS", 'C', "*.TXT  ", "C:", "\\DOS\\", "*.TXT  "},
+                      SplitCase{"DOS", 'C', "X Y.TXT", "C:", "\\DOS\\", "X Y.TXT"},
+                      // Forms beyond the table: relative directories, deeper paths, a drive without "\".
+                      SplitCase{"DOS", 'C', "SUB\\*.TXT", "C:", "\\DOS\\SUB\\", "*.TXT"},
+                      SplitCase{"", 'C', "SUB\\DEEP\\*.TXT", "C:", "\\SUB\\DEEP\\", "*.TXT"},
+                      SplitCase{"DOS", 'C', "\\A\\B\\NAME", "C:", "\\A\\B\\", "NAME"},
+                      SplitCase{"DOS", 'C', "A:*.TXT", "A:", "\\WORK\\", "*.TXT"},
+                      SplitCase{"DOS", 'C', "A:SUB\\*.TXT", "A:", "\\WORK\\SUB\\", "*.TXT"},
+                      SplitCase{"DOS", 'C', "D:*.TXT", "D:", "\\", "*.TXT"},
+                      SplitCase{"DOS", 'C', "Q:*.TXT", "Q:", "\\", "*.TXT"},
+                      // "/" separates as a backslash does; the target holds backslashes alone.
+                      SplitCase{"DOS", 'C', "SUB/*.TXT", "C:", "\\DOS\\SUB\\", "*.TXT"},
+                      SplitCase{"DOS", 'C', "/*.BAT", "C:", "\\", "*.BAT"},
+                      SplitCase{"DOS", 'C', "/DOCS/", "C:", "\\DOCS\\", ""},
+                      SplitCase{"DOS", 'C', "A:/UTIL/*.COM", "A:", "\\UTIL\\", "*.COM"},
+                      SplitCase{"DOS", 'C', "/A\\B/NAME", "C:", "\\A\\B\\", "NAME"},
+                      SplitCase{"DOS", 'C', "A:SUB/*.TXT", "A:", "\\WORK\\SUB\\", "*.TXT"}));
 
 class DriverStartTest : public PcTest {
  protected:

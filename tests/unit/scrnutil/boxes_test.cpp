@@ -187,8 +187,7 @@ TEST_F(BoxesTest, SeparatorMeetsTheFrameItCrosses) {
   DrawSeparator(6, 10, 6, 40, 1, 15, 1);
   DrawSeparator(3, 25, 12, 25, 5, 15, 1);
   // The vertical line, drawn last, crosses the horizontal one.
-  EXPECT_EQ(headless->textAt(6, 10, 31, pc::HeadlessBackend::Encoding::Utf8),
-            "╠══════════════║══════════════╣");
+  EXPECT_EQ(headless->textAt(6, 10, 31, pc::HeadlessBackend::Encoding::Utf8), "╠══════════════║══════════════╣");
   EXPECT_EQ(headless->textAt(3, 24, 3, pc::HeadlessBackend::Encoding::Utf8), "═╦═");
   EXPECT_EQ(headless->textAt(12, 24, 3, pc::HeadlessBackend::Encoding::Utf8), "═╩═");
 }

@@ -12,9 +12,9 @@ pc::Key character(int code) { return pc::Key{static_cast<uint8_t>(code), 0}; }
 
 const pc::Key kLeft = extended(key::kLeft), kRight = extended(key::kRight), kIns = extended(key::kIns),
               kDel = extended(key::kDel), kHome = extended(key::kHome), kEnd = extended(key::kEnd),
-              kWordLeft = extended(key::kCtrlLeft), kWordRight = extended(key::kCtrlRight),
-              kEsc = character(key::kEsc), kBackspace = character(key::kBackspace),
-              kEnter = character(key::kEnter), kCtrlD = character(key::kCtrlD), kCtrlT = character(key::kCtrlT);
+              kWordLeft = extended(key::kCtrlLeft), kWordRight = extended(key::kCtrlRight), kEsc = character(key::kEsc),
+              kBackspace = character(key::kBackspace), kEnter = character(key::kEnter), kCtrlD = character(key::kCtrlD),
+              kCtrlT = character(key::kCtrlT);
 
 // Some typed characters or one key.
 struct Stroke {
@@ -72,8 +72,7 @@ TEST_F(EditLineTest, ColumnZeroCentresLabelAndFieldTogether) {
     Text label;
     int16_t column, fieldStart;
   };
-  for (const Case& c : {Case{20, "", 30, 30}, Case{11, "", 35, 35}, Case{10, "Name", 32, 38},
-                        Case{-9, "Ab", 34, 38}}) {
+  for (const Case& c : {Case{20, "", 30, 30}, Case{11, "", 35, 35}, Case{10, "Name", 32, 38}, Case{-9, "Ab", 34, 38}}) {
     restart();
     int16_t column = 0, width = c.width;
     Text text;
@@ -90,7 +89,7 @@ TEST_F(EditLineTest, ColumnZeroCentresLabelAndFieldTogether) {
 TEST_F(EditLineTest, KeysEditTheTextAndTheFieldAlwaysShowsIt) {
   struct Case {
     const char* what;
-    Text initial;   // given to edit; none means new-text mode
+    Text initial;  // given to edit; none means new-text mode
     std::vector<Stroke> strokes;
     Text result;
     int chimes;
@@ -99,8 +98,12 @@ TEST_F(EditLineTest, KeysEditTheTextAndTheFieldAlwaysShowsIt) {
   const std::vector<Case> cases = {
       {"typing", "", {"hello"}, "hello", 0, 5},
       {"a full field refuses a character and Right", "", {"0123456789", "x", kRight}, "0123456789", 2, 10},
-      {"insert into a full field chimes, overwrite replaces", "", {"0123456789", kLeft, kLeft, kLeft, "x", kIns, "x"},
-       "0123456x89", 1, 8},
+      {"insert into a full field chimes, overwrite replaces",
+       "",
+       {"0123456789", kLeft, kLeft, kLeft, "x", kIns, "x"},
+       "0123456x89",
+       1,
+       8},
       {"overwrite never lengthens but at the end", "abcdef", {kHome, kIns, "XY", kEnd, "gh"}, "XYcdefgh", 0, 8},
       {"insert in the middle", "abd", {kLeft, "c"}, "abcd", 0, 3},
       {"Backspace deletes left of the cursor", "abcd", {kLeft, kLeft, kBackspace}, "acd", 0, 1},
@@ -125,10 +128,18 @@ TEST_F(EditLineTest, KeysEditTheTextAndTheFieldAlwaysShowsIt) {
       {"word moves stop next to the first blank they meet", "ab  cd", {kHome, kWordRight}, "ab  cd", 0, 3},
       {"Ctrl-Left back over two blanks", "ab  cd", {kWordLeft}, "ab  cd", 0, 4},
       {"Home and End", "abc", {kHome, "x", kEnd, "y"}, "xabcy", 0, 5},
-      {"every move and delete on an empty field chimes", "",
-       {kBackspace, kLeft, kRight, kHome, kEnd, kWordLeft, kWordRight, kCtrlT, kDel}, "", 9, 0},
-      {"control characters and function keys chime", "abc",
-       {character(key::kTab), character(1), extended(key::kF1), extended(key::kUp)}, "abc", 4, 3},
+      {"every move and delete on an empty field chimes",
+       "",
+       {kBackspace, kLeft, kRight, kHome, kEnd, kWordLeft, kWordRight, kCtrlT, kDel},
+       "",
+       9,
+       0},
+      {"control characters and function keys chime",
+       "abc",
+       {character(key::kTab), character(1), extended(key::kF1), extended(key::kUp)},
+       "abc",
+       4,
+       3},
   };
   constexpr int16_t kWidth = 10, kStart = 10;
   for (const Case& c : cases) {
@@ -151,9 +162,11 @@ TEST_F(EditLineTest, TheCursorIsAnUnderlineInInsertModeAndABlockInOverwriteMode)
   Text text;
   EditLine(kRow, column, width, kForeground, kBackground, "", text);
   EXPECT_EQ(text, "ab");
-  const std::vector<CursorNote> expected = {
-      {true, 6, 7, kRow, 10}, {true, 6, 7, kRow, 11}, {true, 1, 7, kRow, 11}, {true, 1, 7, kRow, 12},
-      {true, 6, 7, kRow, 12}};
+  const std::vector<CursorNote> expected = {{true, 6, 7, kRow, 10},
+                                            {true, 6, 7, kRow, 11},
+                                            {true, 1, 7, kRow, 11},
+                                            {true, 1, 7, kRow, 12},
+                                            {true, 6, 7, kRow, 12}};
   EXPECT_EQ(cursorNotes(), expected);
   EXPECT_FALSE(machine->console().cursorVisible());
   EXPECT_EQ(machine->console().cursorStart(), 6);
@@ -166,7 +179,9 @@ TEST_F(EditLineTest, AFieldEndingInTheLastColumnKeepsTheCursorThereAndDrawsNoClo
   EXPECT_EQ(result, "012345678y");
   EXPECT_EQ(chimes(), 2);
   EXPECT_EQ(cursorColumn(), 80);
-  EXPECT_EQ(cells(70, 11), "\x10" "012345678y");
+  EXPECT_EQ(cells(70, 11),
+            "\x10"
+            "012345678y");
   EXPECT_EQ(screenRow(kRow + 1), below);
 
   restart();
@@ -181,7 +196,9 @@ TEST_F(EditLineTest, AGivenTextLongerThanTheFieldIsCutToIt) {
   EditLine(kRow, column, width, kForeground, kBackground, "", text);
   EXPECT_EQ(text, "abcde");
   EXPECT_EQ(width, 5);
-  EXPECT_EQ(cells(9, 7), "\x10" "abcde\x11");
+  EXPECT_EQ(cells(9, 7),
+            "\x10"
+            "abcde\x11");
   EXPECT_EQ(cursorColumn(), 15);
 }
 

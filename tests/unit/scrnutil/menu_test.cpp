@@ -77,8 +77,8 @@ TEST_F(MenuTest, TheSeparatorJoinsTheSidesOfEachBoxStyle) {
     int16_t style;
     int leftJunction, rightJunction;
   };
-  for (const Case& c : {Case{1, 204, 185}, Case{2, 198, 181}, Case{3, 204, 185}, Case{4, 198, 181},
-                        Case{5, 204, 185}, Case{8, 198, 181}}) {
+  for (const Case& c : {Case{1, 204, 185}, Case{2, 198, 181}, Case{3, 204, 185}, Case{4, 198, 181}, Case{5, 204, 185},
+                        Case{8, 198, 181}}) {
     start();
     menu(kBarMode, {"Files", "Open"}, {kEnter}, 0, c.style);
     EXPECT_EQ(characterAt(7, 10), c.leftJunction) << "style " << c.style;
@@ -122,7 +122,8 @@ TEST_F(MenuTest, HotKeyModeListsTheItemsAndAsksTheLastOneAtTheFoot) {
     TextList items;
     int firstItemRow, questionRow, bottomRow;
   };
-  for (const Case& c : {Case{{"", "Save", "Quit", "Sure?"}, 6, 9, 10}, Case{{"Exit", "Save", "Quit", "Sure?"}, 8, 11, 12}}) {
+  for (const Case& c :
+       {Case{{"", "Save", "Quit", "Sure?"}, 6, 9, 10}, Case{{"Exit", "Save", "Quit", "Sure?"}, 8, 11, 12}}) {
     start();
     EXPECT_EQ(menu(kHotKeyMode, c.items, {character('y')}), 1);
     // Width 12 (the question + 7), so the box runs from column 10 to 24, centre 17.

@@ -8,9 +8,9 @@ namespace {
 
 constexpr int16_t kTop = 3, kLeft = 5, kWidth = 10;
 constexpr int16_t kText = colour::kYellow, kFrame = colour::kBrightWhite, kBack = colour::kBlue;
-constexpr int kRight = kLeft + kWidth + 5;         // 20
-constexpr int kSeparatorColumn = kRight - 2;       // 18
-constexpr int kIndicatorColumn = kRight - 1;       // 19
+constexpr int kRight = kLeft + kWidth + 5;    // 20
+constexpr int kSeparatorColumn = kRight - 2;  // 18
+constexpr int kIndicatorColumn = kRight - 1;  // 19
 constexpr int kRowAttribute = ColourAttribute(kText, kBack);
 constexpr int kFrameAttribute = ColourAttribute(kFrame, kBack);
 
@@ -56,19 +56,36 @@ TEST_F(PickListTest, KeysMoveTheBarAndTheWindowOverTwentyItemsInAWindowOfFive) {
       {"end on the last item chimes", {end, end}, 20, 16, 5, 5, kUpGlyph, 1},
       {"page down from bar row 3", {down, down, pgDn}, 8, 6, 3, 2, kUpDownGlyph, 0},
       {"page down cut at the end", {end, up, up, pgDn}, 18, 16, 3, 5, kUpDownGlyph, 1},
-      {"page up cut at the start", {down, down, down, down, down, down, down, up, up, up, pgUp}, 2, 1, 2, 1,
-       kUpDownGlyph, 1},
+      {"page up cut at the start",
+       {down, down, down, down, down, down, down, up, up, up, pgUp},
+       2,
+       1,
+       2,
+       1,
+       kUpDownGlyph,
+       1},
       {"up, home and page up at the start chime", {up, home, pgUp}, 1, 1, 1, 1, kDownGlyph, 3},
       {"home after end", {end, home}, 1, 1, 1, 1, kDownGlyph, 0},
-      {"up past the window's top scrolls back", {down, down, down, down, down, up, up, up, up, up}, 1, 1, 1, 1,
-       kDownGlyph, 0},
+      {"up past the window's top scrolls back",
+       {down, down, down, down, down, up, up, up, up, up},
+       1,
+       1,
+       1,
+       1,
+       kDownGlyph,
+       0},
       {"page down after a scroll", {down, down, down, down, down, pgDn}, 11, 7, 5, 3, kUpDownGlyph, 0},
       {"page down lands exactly on the last page", {pgDn, pgDn, pgDn}, 16, 16, 1, 4, kUpDownGlyph, 0},
       {"page down on the last page chimes", {pgDn, pgDn, pgDn, pgDn}, 16, 16, 1, 4, kUpDownGlyph, 1},
       {"page up lands exactly on the first page", {pgDn, pgUp}, 1, 1, 1, 1, kDownGlyph, 0},
       {"ordinary and other extended keys chime",
-       {ordinary(27), ordinary('a'), ordinary(' '), extended(key::kF1), extended(key::kLeft)}, 1, 1, 1, 1,
-       kDownGlyph, 5},
+       {ordinary(27), ordinary('a'), ordinary(' '), extended(key::kF1), extended(key::kLeft)},
+       1,
+       1,
+       1,
+       1,
+       kDownGlyph,
+       5},
   };
   const TextList items = numbered(20, "Item ");
   for (const KeyCase& c : cases) {
@@ -122,9 +139,9 @@ TEST_F(PickListTest, SeparatorMatchesTheBoxStyle) {
     uint8_t first, line, second;
   };
   // Styles without a frame give no separator line: two cells of code 0.
-  const StyleCase cases[] = {{1, 203, 186, 202}, {2, 209, 179, 207}, {3, 210, 186, 208}, {4, 194, 179, 193},
-                             {5, 203, 186, 202}, {6, 209, 179, 207}, {7, 210, 186, 208}, {8, 194, 179, 193},
-                             {0, 0, ' ', 0}};
+  const StyleCase cases[] = {{1, 203, 186, 202}, {2, 209, 179, 207}, {3, 210, 186, 208},
+                             {4, 194, 179, 193}, {5, 203, 186, 202}, {6, 209, 179, 207},
+                             {7, 210, 186, 208}, {8, 194, 179, 193}, {0, 0, ' ', 0}};
   const TextList items = numbered(3, "Item ");
   for (const StyleCase& c : cases) {
     SCOPED_TRACE("style " + std::to_string(c.style));

@@ -82,7 +82,8 @@ class ScrollBannerTest : public PcTest {
     ScrollBanner(10, centre, colour::kBrightCyan, colour::kBlue, text);
     const Text printed = headless->transcript();
     std::vector<Text> frames;
-    for (size_t at = 0; at + text.size() <= printed.size(); at += text.size()) frames.push_back(printed.substr(at, text.size()));
+    for (size_t at = 0; at + text.size() <= printed.size(); at += text.size())
+      frames.push_back(printed.substr(at, text.size()));
     EXPECT_EQ(printed.size() % text.size(), 0u);
     return frames;
   }
@@ -198,8 +199,8 @@ TEST_F(SelectButtonTest, SplitsTheWordsAtEachBlank) {
     Text words;
     Text inside;  // the box's inside, between its sides
   };
-  for (const Case& c : {Case{"Yes No A", "  Yes    No  "},       // a last word of one letter is dropped
-                        Case{"Yes  No", "  Yes        No  "},   // two blanks make a button of two blanks
+  for (const Case& c : {Case{"Yes No A", "  Yes    No  "},     // a last word of one letter is dropped
+                        Case{"Yes  No", "  Yes        No  "},  // two blanks make a button of two blanks
                         Case{"OK", "  OK  "}}) {
     start();
     headless->type(character(key::kEnter));

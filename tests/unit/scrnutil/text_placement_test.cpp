@@ -16,8 +16,8 @@ TEST_F(TextPlacementTest, PrintAtCentresOnTheScreenOrOnAGivenColumn) {
     int16_t start;
   };
   const Case cases[] = {
-      {0, 10, 35}, {0, 11, 35}, {0, 79, 1}, {0, 78, 1}, {0, 1, 40}, {-40, 11, 35},
-      {-20, 6, 17}, {-1, 1, 1}, {7, 5, 7},  {1, 80, 1},
+      {0, 10, 35},   {0, 11, 35},  {0, 79, 1}, {0, 78, 1}, {0, 1, 40},
+      {-40, 11, 35}, {-20, 6, 17}, {-1, 1, 1}, {7, 5, 7},  {1, 80, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("column " + std::to_string(c.column) + ", length " + std::to_string(c.length));
@@ -93,10 +93,10 @@ TEST_F(TextPlacementTest, WaitSecondsWaitsByTheCounter) {
     uint32_t minTicks, maxTicks;
   };
   const Case cases[] = {
-      {43200.0, 0, 0, 0},     {43200.0, -5, 0, 0},  {43200.0, 1, 18, 19}, {43200.0, 10, 182, 183},
-      {86399.945, 0, 0, 0},   // the last tick of the day: nothing to wait still
-      {86399.0, 2, 36, 38},   // past midnight: until the counter reads at least 1.0
-      {86395.0, 3, 54, 56},   // ends just before midnight
+      {43200.0, 0, 0, 0},      {43200.0, -5, 0, 0},  {43200.0, 1, 18, 19},
+      {43200.0, 10, 182, 183}, {86399.945, 0, 0, 0},  // the last tick of the day: nothing to wait still
+      {86399.0, 2, 36, 38},                           // past midnight: until the counter reads at least 1.0
+      {86395.0, 3, 54, 56},                           // ends just before midnight
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("from " + std::to_string(c.startSeconds) + " for " + std::to_string(c.seconds));

@@ -25,7 +25,9 @@ struct Case {
 };
 
 void expectDecoded(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(pc::decodeKeys(std::string_view(c.bytes)), c.keys) << "bytes: " << testing::PrintToString(std::string(c.bytes));
+  for (const Case& c : cases)
+    EXPECT_EQ(pc::decodeKeys(std::string_view(c.bytes)), c.keys)
+        << "bytes: " << testing::PrintToString(std::string(c.bytes));
 }
 
 TEST(KeyDecoder, CharactersAndControlKeysGiveThePcCodes) {
@@ -59,11 +61,11 @@ TEST(KeyDecoder, SgrMouseReportsGoToTheMouseAndTheWheelGivesUpAndDown) {
       {"\x1b[<0;12;7M", {{0, true, 7, 12}}, {}},
       {"\x1b[<0;12;7m", {{0, false, 7, 12}}, {}},
       {"\x1b[<2;1;1M\x1b[<1;80;25M", {{1, true, 1, 1}, {2, true, 25, 80}}, {}},  // right, middle
-      {"\x1b[<16;3;4M", {{0, true, 4, 3}}, {}},                                   // Ctrl-click
-      {"\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<65;5;5M", {}, {x(72), x(80), x(80)}},  // wheel up, down, down
-      {"\x1b[<32;5;5M", {}, {}},                                                  // a move
-      {"\x1b[<0;5M", {}, {}},                                                     // cut short: nothing
-      {"\x1b[<0;5;5Ra", {}, {{'a', 30}}},                                         // not a report
+      {"\x1b[<16;3;4M", {{0, true, 4, 3}}, {}},                                  // Ctrl-click
+      {"\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<65;5;5M", {}, {x(72), x(80), x(80)}},    // wheel up, down, down
+      {"\x1b[<32;5;5M", {}, {}},                                                 // a move
+      {"\x1b[<0;5M", {}, {}},                                                    // cut short: nothing
+      {"\x1b[<0;5;5Ra", {}, {{'a', 30}}},                                        // not a report
   };
   for (const MouseCase& c : cases) {
     KeyDecoder decoder;
@@ -102,9 +104,9 @@ TEST(KeyDecoder, CursorAndEditingKeysInTheFormsTerminalsSend) {
 
 TEST(KeyDecoder, FunctionKeysInTheFormsTerminalsSend) {
   expectDecoded({
-      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {x(59), x(60), x(61), x(62)}},                    // xterm
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {x(59), x(60), x(61), x(62)}},                         // xterm
       {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {x(59), x(60), x(61), x(62), x(63)}},  // rxvt
-      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {x(59), x(60), x(61), x(62), x(63)}},    // Linux console
+      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {x(59), x(60), x(61), x(62), x(63)}},       // Linux console
       {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {x(64), x(65), x(66), x(67), x(68)}},
       {"\x1b[23~\x1b[24~", {x(133), x(134)}},
       // with modifiers: Shift, Ctrl, Alt
@@ -115,7 +117,9 @@ TEST(KeyDecoder, FunctionKeysInTheFormsTerminalsSend) {
 
 TEST(KeyDecoder, AltWithAKeyAndTheKeypad) {
   expectDecoded({
-      {"\x1bx\x1b" "1\x1b=\x1b\x7f", {x(45), x(120), x(131), x(14)}},
+      {"\x1bx\x1b"
+       "1\x1b=\x1b\x7f",
+       {x(45), x(120), x(131), x(14)}},
       {"\x1bOM\x1bOp\x1bOk", {{13, 28}, {'0', 82}, {'+', 78}}},
   });
 }
@@ -135,14 +139,14 @@ TEST(KeyDecoder, Utf8BecomesCodePage437) {
 TEST(KeyDecoder, SequencesThatNameNoKeyAreSwallowedWhole) {
   expectDecoded({
       {"\x1b[200~pasted\x1b[201~", {{'p', 25}, {'a', 30}, {'s', 31}, {'t', 20}, {'e', 18}, {'d', 32}}},
-      {"\x1b[?1;2c", {}},         // device attributes
-      {"\x1b[<0;10;5M", {}},      // a mouse report
-      {"\x1b[12;40R", {}},        // a cursor position report, not F3
+      {"\x1b[?1;2c", {}},     // device attributes
+      {"\x1b[<0;10;5M", {}},  // a mouse report
+      {"\x1b[12;40R", {}},    // a cursor position report, not F3
       {"\x1b[99~\x1b[I\x1bOE", {}},
       {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12~", {}},
       {"\x1b[99999999999999A\x1b[1;17B", {}},  // no such modifiers (and no overflow)
-      {"\x1b[1;\r", {{13, 28}}},          // broken off by Enter: the Enter stands
-      {"\x1b[1\x1b[B", {x(80)}},          // broken off by a new sequence
+      {"\x1b[1;\r", {{13, 28}}},               // broken off by Enter: the Enter stands
+      {"\x1b[1\x1b[B", {x(80)}},               // broken off by a new sequence
       {"\x1b\x1b\x1b[A", {{27, 1}, {27, 1}, x(72)}},
   });
 }
@@ -175,8 +179,10 @@ TEST(KeyDecoder, SplitReadsWithinTheDelayStayOneSequence) {
       {"Esc, then [A soon", {{0x1b, ms(0)}, {'[', ms(10)}, {'A', ms(0)}}, ms(40), {x(72)}},
       {"Esc [, then A soon", {{0x1b, ms(0)}, {'[', ms(0)}, {'A', ms(30)}}, ms(40), {x(72)}},
       {"Esc, then [A late", {{0x1b, ms(0)}, {'[', ms(100)}, {'A', ms(0)}}, ms(40), {{27, 1}, {'[', 26}, {'A', 30}}},
-      {"Esc [1;5, then D late", {{0x1b, ms(0)}, {'[', ms(0)}, {'1', ms(0)}, {';', ms(0)}, {'5', ms(0)}, {'D', ms(90)}},
-       ms(40), {{'D', 32}}},
+      {"Esc [1;5, then D late",
+       {{0x1b, ms(0)}, {'[', ms(0)}, {'1', ms(0)}, {';', ms(0)}, {'5', ms(0)}, {'D', ms(90)}},
+       ms(40),
+       {{'D', 32}}},
       {"Esc O alone is Alt-O", {{0x1b, ms(0)}, {'O', ms(0)}}, ms(40), {x(24)}},
       {"a longer delay waits", {{0x1b, ms(0)}, {'[', ms(60)}, {'B', ms(0)}}, ms(100), {x(80)}},
       {"no delay", {{0x1b, ms(0)}, {'[', ms(1)}, {'B', ms(0)}}, ms(0), {{27, 1}, {'[', 26}, {'B', 48}}},

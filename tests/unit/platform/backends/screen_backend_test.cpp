@@ -140,9 +140,12 @@ TEST(ScreenBackend, ColourDepthFollowsTheTerminalType) {
     pc::ColourDepth depth;
   };
   const Case cases[] = {
-      {"xterm-256color", nullptr, pc::ColourDepth::Sixteen}, {"tmux-256color", nullptr, pc::ColourDepth::Sixteen},
-      {"screen", nullptr, pc::ColourDepth::Sixteen},         {"linux", nullptr, pc::ColourDepth::Eight},
-      {"vt100", nullptr, pc::ColourDepth::Eight},            {nullptr, nullptr, pc::ColourDepth::Eight},
+      {"xterm-256color", nullptr, pc::ColourDepth::Sixteen},
+      {"tmux-256color", nullptr, pc::ColourDepth::Sixteen},
+      {"screen", nullptr, pc::ColourDepth::Sixteen},
+      {"linux", nullptr, pc::ColourDepth::Eight},
+      {"vt100", nullptr, pc::ColourDepth::Eight},
+      {nullptr, nullptr, pc::ColourDepth::Eight},
       {"vt100", "truecolor", pc::ColourDepth::Sixteen},
   };
   for (const Case& c : cases)
@@ -159,9 +162,9 @@ TEST(ScreenBackend, TheScreenStandsInTheMiddleOfALargerTerminalUnlessPlacedTopLe
     Origin origin;
   };
   const Case cases[] = {
-      {80, 25, nullptr, {0, 0}},   {100, 30, nullptr, {2, 10}}, {150, 50, "", {12, 35}},
-      {81, 26, nullptr, {0, 0}},   {150, 50, "top-left", {0, 0}}, {150, 50, "centre", {12, 35}},
-      {70, 20, nullptr, {0, 0}},   // too small: the notice shows, nothing is placed
+      {80, 25, nullptr, {0, 0}}, {100, 30, nullptr, {2, 10}},   {150, 50, "", {12, 35}},
+      {81, 26, nullptr, {0, 0}}, {150, 50, "top-left", {0, 0}}, {150, 50, "centre", {12, 35}},
+      {70, 20, nullptr, {0, 0}},  // too small: the notice shows, nothing is placed
   };
   for (const Case& c : cases)
     EXPECT_EQ(pc::ScreenBackend::originFor(c.columns, c.rows, c.placement), c.origin)

@@ -226,10 +226,10 @@ TEST(ScreenRender, ColoursUseThePaletteNumbersWithBoldForBrightOnEightColours) {
     const char* eight;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},        {0x00, "\x1b[0;30;40m", "\x1b[0;30;40m"},
-      {0x1E, "\x1b[0;93;44m", "\x1b[0;1;33;44m"},      {0x70, "\x1b[0;30;47m", "\x1b[0;30;47m"},
-      {0x4F, "\x1b[0;97;41m", "\x1b[0;1;37;41m"},      {0x08, "\x1b[0;90;40m", "\x1b[0;1;30;40m"},
-      {0x63, "\x1b[0;36;43m", "\x1b[0;36;43m"},        {0x9C, "\x1b[0;91;44;5m", "\x1b[0;1;31;44;5m"},
+      {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},   {0x00, "\x1b[0;30;40m", "\x1b[0;30;40m"},
+      {0x1E, "\x1b[0;93;44m", "\x1b[0;1;33;44m"}, {0x70, "\x1b[0;30;47m", "\x1b[0;30;47m"},
+      {0x4F, "\x1b[0;97;41m", "\x1b[0;1;37;41m"}, {0x08, "\x1b[0;90;40m", "\x1b[0;1;30;40m"},
+      {0x63, "\x1b[0;36;43m", "\x1b[0;36;43m"},   {0x9C, "\x1b[0;91;44;5m", "\x1b[0;1;31;44;5m"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pc::colourSequence(c.attribute, ColourDepth::Sixteen), c.sixteen) << int(c.attribute);

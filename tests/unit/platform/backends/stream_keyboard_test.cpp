@@ -50,7 +50,9 @@ TEST(StreamKeyboard, TypedKeysArriveDecodedWithoutEchoAndCtrlCEndsTheRun) {
     child.say('T');
     std::string keys = pollKeys(4, 5s);
     // Left, é, x, then the Esc typed alone, once its delay has passed.
-    std::string expected = std::string("\0K", 2) + "\x82" "x\x1b";
+    std::string expected = std::string("\0K", 2) +
+                           "\x82"
+                           "x\x1b";
     if (keys != expected) {
       std::fprintf(stderr, "keys: %zu bytes\n", keys.size());
       return 1;

@@ -62,9 +62,7 @@ TEST_F(MachineBiosTest, PrinterIsReadyWhileItsFileCanBeWritten) {
   std::string existing = host.write("existing.prn", "kept");
   std::string fifo = host / "nobody-reads";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  start({{"DOS_LPT1", existing},
-         {"DOS_LPT2", host / "new.prn"},
-         {"DOS_LPT3", host.makeDirectory("a-directory")}});
+  start({{"DOS_LPT1", existing}, {"DOS_LPT2", host / "new.prn"}, {"DOS_LPT3", host.makeDirectory("a-directory")}});
   EXPECT_EQ(printerStatus(0), pc::printer_status::kReady);
   EXPECT_EQ(printerStatus(1), pc::printer_status::kReady);
   EXPECT_FALSE(std::filesystem::exists(host / "new.prn"));  // asking makes no file
@@ -99,10 +97,11 @@ TEST_F(MachineBiosTest, PrintScreenAppendsTheTrimmedRowsInUtf8ToLptOne) {
   machine->console().locate(25, 78);
   machine->console().print("end", false);
   machine->memory().write8(machine->console().videoSegment(), 2 * 80 * 3 + 2 * 5, 0);  // a cell of code 0 on row 4
-  machine->memory().write8(machine->console().videoSegment(), 2 * 80 * 4, 0xFF);        // code 255 is no blank
+  machine->memory().write8(machine->console().videoSegment(), 2 * 80 * 4, 0xFF);       // code 255 is no blank
 
   call(0x05, 0);
-  std::string expected = "Hello\n" + pc::cp437::toUtf8("\xC9\xCD\xBB \x01") + "\n\n\n" + pc::cp437::toUtf8("\xFF") + "\n";
+  std::string expected =
+      "Hello\n" + pc::cp437::toUtf8("\xC9\xCD\xBB \x01") + "\n\n\n" + pc::cp437::toUtf8("\xFF") + "\n";
   for (int row = 6; row <= 24; ++row) expected += "\n";
   expected += std::string(77, ' ') + "end\n";
   EXPECT_EQ(testing_support::TempDir::read(file), expected);

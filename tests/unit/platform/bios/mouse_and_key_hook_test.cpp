@@ -28,7 +28,7 @@ TEST_F(MouseAndKeyHookTest, ResetReportsTheDriverAndPressesAreCountedWhereTheyHa
   EXPECT_EQ(reset.bx, 3);
 
   pc::Mouse& mouse = machine->mouse();
-  mouse.report(0, true, 5, 11);   // left down on row 5, column 11
+  mouse.report(0, true, 5, 11);  // left down on row 5, column 11
   pc::Registers held = mouseCall(0x0003);
   EXPECT_EQ(held.bx, 1);
   EXPECT_EQ(held.cx, 80);  // (11 - 1) * 8

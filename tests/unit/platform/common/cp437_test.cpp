@@ -16,15 +16,15 @@ TEST(Cp437, WellFormedUtf8IsToldFromOtherBytes) {
   const Case cases[] = {
       {"plain ASCII", true},
       {"caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x98\x80", true},  // two, three and four bytes
-      {"caf\xe9", false},                                  // Latin-1
-      {"\xc3", false},                                     // cut short
+      {"caf\xe9", false},                                   // Latin-1
+      {"\xc3", false},                                      // cut short
       {"\xe2\x86", false},
-      {"\x80", false},                                     // a stray continuation
-      {"\xc0\xaf", false},                                 // overlong
+      {"\x80", false},      // a stray continuation
+      {"\xc0\xaf", false},  // overlong
       {"\xe0\x80\xaf", false},
-      {"\xed\xa0\x80", false},                             // a surrogate
-      {"\xf4\x90\x80\x80", false},                         // beyond U+10FFFF
-      {"\xc3\x28", false},                                 // no continuation
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xc3\x28", false},          // no continuation
   };
   for (const Case& c : cases) EXPECT_EQ(pc::cp437::isUtf8(c.text), c.utf8) << testing::PrintToString(c.text);
 }

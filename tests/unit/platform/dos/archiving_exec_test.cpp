@@ -108,9 +108,9 @@ TEST_F(ExecTest, AnswersWithTheDosErrorOfWhatCannotRun) {
     uint8_t function;
     int error;
   } cases[] = {
-      {"Z:\\NONE.COM", 0, 2},      {"C:\\MISSING.EXE", 0, 2}, {"C:\\NODIR\\X.EXE", 0, 3},
-      {"Q:\\X.EXE", 0, 15},        {"C:\\HOST.EXE", 0, 11},   {"C:\\SUB", 0, 5},
-      {"Z:\\ECHO.COM", 1, 1},  // load without executing is not offered
+      {"Z:\\NONE.COM", 0, 2},  {"C:\\MISSING.EXE", 0, 2}, {"C:\\NODIR\\X.EXE", 0, 3}, {"Q:\\X.EXE", 0, 15},
+      {"C:\\HOST.EXE", 0, 11}, {"C:\\SUB", 0, 5},         {"Z:\\ECHO.COM", 1, 1},  // load without executing is not
+                                                                                   // offered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,7 +149,7 @@ TEST_F(CommandProcessorTest, FindsTheProgramInTheCurrentDirectoryThenAlongPath) 
       {"/C echo hello  world ", " hello  world "},  // found along PATH=Z:\, the rest of the line as its tail
       {" /c ECHO.COM x", " x"},
       {"/CZ:\\ECHO", ""},  // a drive given: only there
-      {"/C z:/echo", ""},   // "/" separates as "\\" does
+      {"/C z:/echo", ""},  // "/" separates as "\\" does
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -170,7 +170,7 @@ TEST_F(CommandProcessorTest, ReportsACommandItCannotRun) {
   } cases[] = {
       {"/C nothere a b", "Bad command or file name\n"},
       {"/C echo.bat", "Bad command or file name\n"},
-      {"/C C:\\ECHO", "Bad command or file name\n"},  // with a path, PATH is not searched
+      {"/C C:\\ECHO", "Bad command or file name\n"},                // with a path, PATH is not searched
       {"/C shadow", "Cannot run SHADOW.COM: not a DOS program\n"},  // the current directory comes first
       {"echo", "COMMAND runs one command line: COMMAND /C command\n"},
   };

@@ -23,13 +23,13 @@ TEST(DiskFiguresTest, ClusterSizeIsTheSmallestThatFitsAndLargeDisksAreCapped) {
            {0, 0, 1, 0, 0},
            {1 * kMiB, 1 * kMiB, 1, 2048, 2048},
            {81'920'000, 20'480'000, 4, 40000, 10000},
-           {65535ull * 512, 1000, 1, 65535, 1},      // fits exactly with one sector per cluster
+           {65535ull * 512, 1000, 1, 65535, 1},  // fits exactly with one sector per cluster
            {65536ull * 512, 65536ull * 512, 2, 32768, 32768},
-           {1000, 700, 1, 1, 1},                     // parts of a cluster are not counted
+           {1000, 700, 1, 1, 1},  // parts of a cluster are not counted
            {kLargestDiskBytes, 1 * kMiB, 64, 65535, 32},
            {2048 * kMiB, 1024 * kMiB, 64, 65535, 32768},
            {10'000'000 * kMiB, 3'000'000 * kMiB, 64, 65535, 65535},  // both capped
-           {10 * kMiB, 20 * kMiB, 1, 20480, 20480},  // free never exceeds total
+           {10 * kMiB, 20 * kMiB, 1, 20480, 20480},                  // free never exceeds total
        }) {
     pc::DiskFigures f = pc::scaleDiskFigures(c.totalBytes, c.freeBytes);
     EXPECT_EQ(f.bytesPerSector, 512) << c.totalBytes;

@@ -92,7 +92,7 @@ class LongNameSearchTest : public DosDriveTest {
 
 TEST_F(LongNameSearchTest, TheLongNameComesBesideTheShortOneWithTheEntrysFigures) {
   drive.write("Holiday Photo \xe2\x82\xac caf\xc3\xa9.jpg", "12345");  // the euro sign has no byte; é has
-  std::map<std::string, Found> all = findAll("*.*", 0x10);  // directories allowed
+  std::map<std::string, Found> all = findAll("*.*", 0x10);             // directories allowed
   ASSERT_TRUE(all.count("Long File Name.txt")) << "the host name as it stands";
   EXPECT_EQ(all["Long File Name.txt"].shortName, "LONGFI~1.TXT");
   EXPECT_EQ(all["Long File Name.txt"].size, 4u);

@@ -99,14 +99,17 @@ std::map<std::string, std::string> namesOf(const DosNameTable& table) {
 std::vector<std::string_view> views(const std::vector<std::string>& names) { return {names.begin(), names.end()}; }
 
 TEST(DosNameTable, NamesDoNotDependOnTheOrderTheHostListsEntries) {
-  std::vector<std::string> hosts = {"readme.txt", "README.TXT", "ReadMe.txt", "Long File Name.txt",
+  std::vector<std::string> hosts = {"readme.txt",           "README.TXT",   "ReadMe.txt", "Long File Name.txt",
                                     "Long File Name 2.txt", "LONGFI~1.TXT", "notes"};
   DosNameTable first;
   first.update(views(hosts));
-  std::map<std::string, std::string> expected = {
-      {"README.TXT", "README.TXT"},        {"ReadMe.txt", "README~1.TXT"}, {"readme.txt", "README~2.TXT"},
-      {"LONGFI~1.TXT", "LONGFI~1.TXT"},    {"Long File Name 2.txt", "LONGFI~2.TXT"},
-      {"Long File Name.txt", "LONGFI~3.TXT"}, {"notes", "NOTES"}};
+  std::map<std::string, std::string> expected = {{"README.TXT", "README.TXT"},
+                                                 {"ReadMe.txt", "README~1.TXT"},
+                                                 {"readme.txt", "README~2.TXT"},
+                                                 {"LONGFI~1.TXT", "LONGFI~1.TXT"},
+                                                 {"Long File Name 2.txt", "LONGFI~2.TXT"},
+                                                 {"Long File Name.txt", "LONGFI~3.TXT"},
+                                                 {"notes", "NOTES"}};
   EXPECT_EQ(namesOf(first), expected);
   std::reverse(hosts.begin(), hosts.end());
   DosNameTable second;
@@ -294,24 +297,35 @@ TEST(DosNameTable, NamesThroughASeriesOfListings) {
       {"a plain name freed goes to its other spelling",
        {{{"REPORT.TXT", "Report.txt"}, {{"REPORT.TXT", "REPORT.TXT"}, {"Report.txt", "REPORT~1.TXT"}}, {}},
         {{"Report.txt"}, {{"Report.txt", "REPORT~1.TXT"}}, {{"REPORT.TXT", "Report.txt"}}},
-        {{"Report.txt", "REPORT.TXT"}, {{"REPORT.TXT", "REPORT~2.TXT"}, {"Report.txt", "REPORT~1.TXT"}},
+        {{"Report.txt", "REPORT.TXT"},
+         {{"REPORT.TXT", "REPORT~2.TXT"}, {"Report.txt", "REPORT~1.TXT"}},
          {{"REPORT.TXT", "Report.txt"}}}}},
       {"of three spellings the first in byte order answers once the plain name is free",
-       {{{"DATA.CSV", "data.csv", "Data.csv"}, {{"DATA.CSV", "DATA.CSV"}, {"Data.csv", "DATA~1.CSV"}, {"data.csv", "DATA~2.CSV"}}, {}},
-        {{"data.csv", "Data.csv"}, {{"Data.csv", "DATA~1.CSV"}, {"data.csv", "DATA~2.CSV"}}, {{"DATA.CSV", "Data.csv"}}},
+       {{{"DATA.CSV", "data.csv", "Data.csv"},
+         {{"DATA.CSV", "DATA.CSV"}, {"Data.csv", "DATA~1.CSV"}, {"data.csv", "DATA~2.CSV"}},
+         {}},
+        {{"data.csv", "Data.csv"},
+         {{"Data.csv", "DATA~1.CSV"}, {"data.csv", "DATA~2.CSV"}},
+         {{"DATA.CSV", "Data.csv"}}},
         {{"data.csv"}, {{"data.csv", "DATA~2.CSV"}}, {{"DATA.CSV", "data.csv"}}}}},
       {"a gone entry's alias gives way to an entry that has it as its own name",
        {{{"report 1.txt"}, {{"report 1.txt", "REPORT~1.TXT"}}, {}},
         {{"report 1.txt", "REPORT~1.TXT"}, {{"report 1.txt", "REPORT~1.TXT"}, {"REPORT~1.TXT", "REPORT~2.TXT"}}, {}},
         {{"REPORT~1.TXT"}, {{"REPORT~1.TXT", "REPORT~2.TXT"}}, {{"REPORT~1.TXT", "REPORT~1.TXT"}}},
-        {{"REPORT~1.TXT", "report 1.txt"}, {{"REPORT~1.TXT", "REPORT~2.TXT"}, {"report 1.txt", "REPORT~3.TXT"}},
+        {{"REPORT~1.TXT", "report 1.txt"},
+         {{"REPORT~1.TXT", "REPORT~2.TXT"}, {"report 1.txt", "REPORT~3.TXT"}},
          {{"REPORT~1.TXT", "REPORT~1.TXT"}}}}},
       {"an alias waits for its entry while others come and go",
        {{{"Long Name B.txt"}, {{"Long Name B.txt", "LONGNA~1.TXT"}}, {}},
         {{"Long Name A.txt"}, {{"Long Name A.txt", "LONGNA~2.TXT"}}, {{"LONGNA~1.TXT", "Long Name B.txt"}}},
-        {{"Long Name C.txt", "Long Name B.txt"}, {{"Long Name B.txt", "LONGNA~1.TXT"}, {"Long Name C.txt", "LONGNA~3.TXT"}}, {}},
+        {{"Long Name C.txt", "Long Name B.txt"},
+         {{"Long Name B.txt", "LONGNA~1.TXT"}, {"Long Name C.txt", "LONGNA~3.TXT"}},
+         {}},
         {{"Long Name A.txt", "Long Name B.txt", "Long Name C.txt"},
-         {{"Long Name A.txt", "LONGNA~2.TXT"}, {"Long Name B.txt", "LONGNA~1.TXT"}, {"Long Name C.txt", "LONGNA~3.TXT"}}, {}}}},
+         {{"Long Name A.txt", "LONGNA~2.TXT"},
+          {"Long Name B.txt", "LONGNA~1.TXT"},
+          {"Long Name C.txt", "LONGNA~3.TXT"}},
+         {}}}},
   };
   for (const Case& c : cases) {
     DosNameTable table;

@@ -187,7 +187,8 @@ TEST_F(DosLocateTest, NothingOutsideTheDriveIsReached) {
   ASSERT_EQ(fs().locate("docs\\new.zip", fresh), pc::DosError::None);
   EXPECT_EQ(fresh.hostName, "NEW.ZIP");
   EXPECT_EQ(fresh.dosPath, "C:\\DOCS\\NEW.ZIP");
-  struct stat directory {}, docs {};
+  struct stat directory {
+  }, docs{};
   ASSERT_EQ(::fstat(fresh.directory.get(), &directory), 0);
   ASSERT_EQ(::stat((drive / "docs").c_str(), &docs), 0);
   EXPECT_EQ(directory.st_ino, docs.st_ino);
@@ -252,7 +253,8 @@ TEST_F(DosLocateTest, ALookupAfterTheHostChangedADirectoryReachesWhatIsThereNow)
     ASSERT_EQ(error, DosError::None) << c.what;
     EXPECT_TRUE(again.exists) << c.what;
     EXPECT_EQ(contentOf(again), c.content) << c.what;
-    struct stat directory {}, docs {};
+    struct stat directory {
+    }, docs{};
     ASSERT_EQ(::fstat(again.directory.get(), &directory), 0);
     ASSERT_EQ(::stat((drive / "docs").c_str(), &docs), 0);
     EXPECT_EQ(directory.st_ino, docs.st_ino) << c.what;
@@ -267,7 +269,8 @@ TEST_F(DosLocateTest, HostNamesDosCannotSpellAreReachedByTheirAliases) {
     const char* alias;
     const char* content;
   };
-  for (const Case& c : std::vector<Case>{{"C:\\CAF_CR~1.TXT", "utf-8"}, {"C:\\NEW_LI~1", "control"}, {"C:\\__~1.BIN", "bytes"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"C:\\CAF_CR~1.TXT", "utf-8"}, {"C:\\NEW_LI~1", "control"}, {"C:\\__~1.BIN", "bytes"}}) {
     HostLocation at;
     ASSERT_EQ(fs().locate(c.alias, at), pc::DosError::None) << c.alias;
     EXPECT_TRUE(at.exists) << c.alias;

@@ -22,7 +22,8 @@ TEST(ParallelParts, EveryPartRunsOnceAndIsDoneOnReturn) {
     runInParts(parts, [&](unsigned part) {
       for (int i = 0; i < 1000; ++i) runs[part].fetch_add(1);
     });
-    for (unsigned part = 0; part < parts; ++part) EXPECT_EQ(runs[part].load(), 1000) << parts << " parts, part " << part;
+    for (unsigned part = 0; part < parts; ++part)
+      EXPECT_EQ(runs[part].load(), 1000) << parts << " parts, part " << part;
   }
 }
 

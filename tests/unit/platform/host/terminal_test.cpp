@@ -163,8 +163,8 @@ TEST(Terminal, SignalsThatEndTheProgramCleanUp) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal) << status;
     } else {
       // A sanitizer reports the fault and exits; without one the signal ends it.
-      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
-                                                                           WEXITSTATUS(status) != 2))
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2))
           << status;
     }
     EXPECT_TRUE(sameMode(session.slaveMode(), session.originalMode()));

@@ -114,7 +114,8 @@ TEST_F(ZipProgramTest, AFileGoesOnlyIntoTheArchiveOfItsOwnName) {
 
   EXPECT_EQ(pkzip("C:\\HOLIDA~1.ZIP C:\\OTHER.TXT"), 0) << said();
   EXPECT_EQ(entryNames("Holiday Other.zip"), (std::set<std::string>{"Holiday Photo.jpg", "other.txt"}));
-  EXPECT_EQ(hostNames(), (std::set<std::string>{"Holiday Other.zip", "Holiday Photo.jpg", "Holiday Photo.zip", "other.txt"}));
+  EXPECT_EQ(hostNames(),
+            (std::set<std::string>{"Holiday Other.zip", "Holiday Photo.jpg", "Holiday Photo.zip", "other.txt"}));
 }
 
 TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
@@ -127,7 +128,9 @@ TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
   EXPECT_EQ(entryNames("ALL.ZIP"), (std::set<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(pkzip("ALL *.*"), 0) << said();
   EXPECT_EQ(entryNames("ALL.ZIP"), (std::set<std::string>{"a.txt", "b.txt", "c.dat"}));
-  EXPECT_EQ(said(), "  a.txt  replaced, stored, 1 bytes\n  b.txt  replaced, stored, 1 bytes\n  c.dat  added, stored, 1 bytes\n");
+  EXPECT_EQ(
+      said(),
+      "  a.txt  replaced, stored, 1 bytes\n  b.txt  replaced, stored, 1 bytes\n  c.dat  added, stored, 1 bytes\n");
   EXPECT_EQ(pkzip("ALL ALL.ZIP"), 12);
   EXPECT_EQ(said(), "  ALL.ZIP  is the archive itself; not added\n");
   EXPECT_EQ(headless->errorTranscript(), "") << "no failure";

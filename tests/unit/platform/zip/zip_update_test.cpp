@@ -30,9 +30,9 @@ using pc::zip::ArchiveUpdate;
 using pc::zip::EntryReport;
 using pc::zip::Outcome;
 using pc::zip::Problem;
-using testing_support::readWithPython;
 using testing_support::plainText;
 using testing_support::randomBytes;
+using testing_support::readWithPython;
 using testing_support::TempDir;
 
 // A moment in local time.
@@ -172,7 +172,8 @@ TEST_F(ZipUpdateTest, ReplacesAnEntryMatchedWithoutCaseAndDropsItsExtraFields) {
   dir.write("REPORT.TXT", "the old report\n");
   dir.write("other.txt", plainText(1000));
   // Info-ZIP's zip writes extra fields of its own (timestamps, owner).
-  auto made = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && zip -q old.zip REPORT.TXT other.txt");
+  auto made = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) +
+                                        " && zip -q old.zip REPORT.TXT other.txt");
   ASSERT_EQ(made.exitCode, 0) << made.output;
   std::filesystem::remove(dir / "REPORT.TXT");
   ASSERT_EQ(::chmod((dir / "old.zip").c_str(), 0640), 0);
@@ -256,7 +257,8 @@ TEST_F(ZipUpdateTest, AnArchiveThatFailsItsCheckIsLeftAsItWas) {
     dir.write("bad.zip", c.bytes);
     Run run = update("bad.zip", {"in.txt"});
     EXPECT_FALSE(run.opened.ok());
-    EXPECT_TRUE(c.problems.count(run.opened.problem)) << static_cast<int>(run.opened.problem) << " " << run.opened.detail;
+    EXPECT_TRUE(c.problems.count(run.opened.problem))
+        << static_cast<int>(run.opened.problem) << " " << run.opened.detail;
     EXPECT_EQ(TempDir::read(dir / "bad.zip"), c.bytes);
     EXPECT_EQ(directoryNames(), (std::set<std::string>{"bad.zip", "good.zip", "in.txt"}));
   }
@@ -274,9 +276,9 @@ TEST_F(ZipUpdateTest, RefusesWhatItMustNotWrite) {
     const char* archive;
     Problem problem;
   } cases[] = {
-      {"locked.zip", Problem::ReadOnly},     // DOS shows it read-only
-      {"link.zip", Problem::CannotOpen},     // a symbolic link is not followed
-      {"folder.zip", Problem::CannotOpen},   // not a file
+      {"locked.zip", Problem::ReadOnly},    // DOS shows it read-only
+      {"link.zip", Problem::CannotOpen},    // a symbolic link is not followed
+      {"folder.zip", Problem::CannotOpen},  // not a file
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);
@@ -449,8 +451,9 @@ TEST_F(ZipUpdateTest, DatesAreHeldToWhatDosCanSayAndTheExactTimeGoesInTheTimesta
       EXPECT_EQ(seconds, static_cast<uint32_t>(c.when));
       // unzip restores the time to the second from it.
       TempDir out;
-      auto unzipped = testing_support::runShell("unzip -q -o " + testing_support::shellQuote((dir / "dated.zip").string()) +
-                                                " -d " + testing_support::shellQuote(out.path().string()));
+      auto unzipped =
+          testing_support::runShell("unzip -q -o " + testing_support::shellQuote((dir / "dated.zip").string()) +
+                                    " -d " + testing_support::shellQuote(out.path().string()));
       ASSERT_EQ(unzipped.exitCode, 0) << unzipped.output;
       struct stat restored {};
       ASSERT_EQ(::stat((out / "dated.txt").c_str(), &restored), 0);
@@ -506,11 +509,13 @@ TEST_F(ZipUpdateTest, AnArchiveReplacedMeanwhileIsNotOverwritten) {
     const char* what;
     std::function<void()> meanwhile;
   } cases[] = {
-      {"rewritten by another program", [this] {
+      {"rewritten by another program",
+       [this] {
          dir.write(".other", "another program's archive");
          std::filesystem::rename(dir / ".other", dir / "swap.zip");
        }},
-      {"a link swapped in", [this] {
+      {"a link swapped in",
+       [this] {
          std::filesystem::remove(dir / "swap.zip");
          std::filesystem::create_symlink("in.txt", dir / "swap.zip");
        }},
@@ -553,8 +558,10 @@ TEST_F(ZipUpdateTest, ATemporaryFileThatNoLiveProcessHoldsIsRemoved) {
     dir.write("in.txt", plainText(100));
     dir.write(temporary, "partial");
     pc::UniqueFd held(::open((dir / temporary).c_str(), O_RDONLY));
-    if (c.heldByALiveProcess) ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
-    else held.reset();
+    if (c.heldByALiveProcess)
+      ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    else
+      held.reset();
 
     pc::SharedFd directory(pc::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)));
     ArchiveUpdate update;
@@ -691,7 +698,9 @@ TEST_F(ZipUpdateTest, AFileWhoseFirstChunksDoNotShrinkIsStored) {
 TEST_F(ZipUpdateTest, AReplacedEntryIsDeflatedAtTheNormalSetting) {
   dir.write("report.txt", plainText(50000));
   ASSERT_EQ(testing_support::runShell("cd " + testing_support::shellQuote(dir.path().string()) +
-                                      " && zip -q -9 old.zip report.txt").exitCode, 0);
+                                      " && zip -q -9 old.zip report.txt")
+                .exitCode,
+            0);
   ASSERT_NE(readWithPython(dir / "old.zip").at(0).flags & 0x6, 0) << "zip -9 sets the maximum compression bits";
   dir.write("report.txt", plainText(60000));
   Run run = update("old.zip", {"report.txt"});
@@ -702,7 +711,8 @@ TEST_F(ZipUpdateTest, AReplacedEntryIsDeflatedAtTheNormalSetting) {
   EXPECT_EQ(entries[0].method, 8);
   EXPECT_EQ(entries[0].flags & 0x6, 0);
   EXPECT_EQ(entries[0].content, plainText(60000));
-  testing_support::CommandResult listing = testing_support::runShell("unzip -v " + testing_support::shellQuote((dir / "old.zip").string()));
+  testing_support::CommandResult listing =
+      testing_support::runShell("unzip -v " + testing_support::shellQuote((dir / "old.zip").string()));
   EXPECT_NE(listing.output.find("Defl:N"), std::string::npos) << listing.output;
 }
 
@@ -737,9 +747,10 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     print(info.file_size, info.compress_type, total, last == open(sys.argv[2], "rb").read())
 )";
   dir.write("tail.txt", tail);
-  testing_support::CommandResult python = testing_support::runShell(
-      "python3 -c " + testing_support::shellQuote(check) + " " + testing_support::shellQuote((dir / "huge.zip").string()) +
-      " " + testing_support::shellQuote((dir / "tail.txt").string()));
+  testing_support::CommandResult python =
+      testing_support::runShell("python3 -c " + testing_support::shellQuote(check) + " " +
+                                testing_support::shellQuote((dir / "huge.zip").string()) + " " +
+                                testing_support::shellQuote((dir / "tail.txt").string()));
   const std::string size = std::to_string(k4GiB + tail.size());
   EXPECT_EQ(python.output, size + " 8 " + size + " True\n");
   testing_support::CommandResult listing =
