@@ -3,6 +3,8 @@
 // stands at position 16 - n.
 #include "base/bit_conversions.h"
 
+namespace lxorb {
+
 namespace {
 
 constexpr long kWordBits = 16;
@@ -77,3 +79,5 @@ void TestBit(const int16_t& value, const int16_t& bit, int16_t& result) {
   if (!validBit(bit)) return;
   result = (static_cast<uint16_t>(value) & mask(bit)) ? 1 : 0;
 }
+
+}  // namespace lxorb

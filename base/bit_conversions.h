@@ -4,6 +4,8 @@
 
 #include "platform/common/basic_text.h"
 
+namespace lxorb {
+
 // ---- Bit and word conversions ----------------------------------------------------
 
 void FormatBinaryWord(const int16_t& value, Text& text);
@@ -14,3 +16,5 @@ void SplitWord(const int16_t& value, int16_t& high, int16_t& low);
 void JoinBytes(const int16_t& high, const int16_t& low, int16_t& value);
 void SetBit(int16_t& value, const int16_t& bit, const int16_t& state);
 void TestBit(const int16_t& value, const int16_t& bit, int16_t& result);
+
+}  // namespace lxorb

@@ -2,6 +2,8 @@
 #include "base/interrupt_calls.h"
 #include "platform/guest/pc.h"
 
+namespace lxorb {
+
 namespace {
 
 pc::Registers load(const DosRegs& in) {
@@ -65,3 +67,5 @@ void CallInterruptX(int16_t& intNo, const DosRegsX& inRegs, DosRegsX& outRegs) {
   outRegs.ds = static_cast<int16_t>(r.ds);
   outRegs.es = static_cast<int16_t>(r.es);
 }
+
+}  // namespace lxorb

@@ -2,6 +2,8 @@
 // Software-interrupt calls with register sets, shared by both libraries.
 #include <cstdint>
 
+namespace lxorb {
+
 // ---- Software-interrupt calls --------------------------------------------
 
 struct DosRegs {
@@ -18,3 +20,5 @@ struct DosRegsX {
 // to -1 and nothing else happens.
 void CallInterrupt(int16_t& intNo, const DosRegs& inRegs, DosRegs& outRegs);
 void CallInterruptX(int16_t& intNo, const DosRegsX& inRegs, DosRegsX& outRegs);
+
+}  // namespace lxorb

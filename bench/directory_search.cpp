@@ -22,6 +22,8 @@
 #include "platform/backends/headless_backend.h"
 #include "platform/board/machine.h"
 
+using namespace lxorb;
+
 namespace {
 
 std::string hostName(int i) {

@@ -15,6 +15,8 @@
 #include "platform/backends/screen_render.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 class RenderingBackend : public pc::HeadlessBackend {

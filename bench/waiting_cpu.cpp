@@ -18,6 +18,8 @@
 #include "platform/backends/screen_backend.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 using namespace std::chrono;

@@ -10,6 +10,8 @@
 #include "base/interrupt_calls.h"
 #include "platform/common/basic_text.h"
 
+namespace lxorb {
+
 // ---- Current drive and directory -----------------------------------------
 
 void GetCurrentDrive(Text& drive);
@@ -100,3 +102,5 @@ void GetMemorySize(int16_t& kilobytes);
 void GetInitialVideoMode(int16_t& mode);
 void SetVerify(const int16_t& on);
 void PrintScreen();
+
+}  // namespace lxorb

@@ -2,6 +2,8 @@
 #include "biosutil.h"
 #include "platform/guest/placement.h"
 
+namespace lxorb {
+
 namespace {
 constexpr int16_t kDos = 0x21;
 
@@ -74,3 +76,5 @@ void ListValidDrives(Text& letters) {
     if (ok == 1) letters += letter;
   }
 }
+
+}  // namespace lxorb

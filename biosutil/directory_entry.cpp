@@ -2,6 +2,8 @@
 // fixed-width texts, attributes and size as numbers.
 #include "biosutil.h"
 
+namespace lxorb {
+
 namespace {
 
 // A byte of the buffer; 0 beyond its end (a buffer shorter than a DTA).
@@ -45,3 +47,5 @@ void DecodeDirEntry(const Text& buffer, DirEntry& entry) {
   Text name = (buffer.size() > kNameOffset ? buffer.substr(kNameOffset) : Text()) + '\0';
   entry.name = text::field(name.substr(0, name.find('\0')), 12);
 }
+
+}  // namespace lxorb

@@ -3,6 +3,8 @@
 #include "attribute_text.h"
 #include "biosutil.h"
 
+namespace lxorb {
+
 namespace {
 
 // True when one of the filter letters present admits the attribute byte.
@@ -47,3 +49,5 @@ void ScanDirectory(Text& fileSpec, FileTable& table, const Text& filter, int16_t
     FindNextEntry(fileSpec, buffer, done, kSearchAll);
   }
 }
+
+}  // namespace lxorb

@@ -3,6 +3,8 @@
 #include "biosutil.h"
 #include "platform/guest/placement.h"
 
+namespace lxorb {
+
 namespace {
 
 constexpr int16_t kDos = 0x21;
@@ -88,3 +90,5 @@ void checkExists(const Text& name, int16_t& result, int16_t searchAttribute) {
 void CheckFileExists(const Text& name, int16_t& result) { checkExists(name, result, kSearchAll); }
 
 void CheckFileOrDirExists(const Text& name, int16_t& result) { checkExists(name, result, kSearchDirectories); }
+
+}  // namespace lxorb

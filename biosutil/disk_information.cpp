@@ -7,6 +7,8 @@
 #include "biosutil.h"
 #include "platform/guest/pc.h"
 
+namespace lxorb {
+
 namespace {
 
 constexpr int16_t kDos = 0x21;
@@ -162,3 +164,5 @@ void GetVideoMode(int16_t& mode, int16_t& columns, int16_t& page) {
   int16_t ignored = 0;
   SplitWord(regs.bx, page, ignored);
 }
+
+}  // namespace lxorb

@@ -3,6 +3,8 @@
 #include "biosutil.h"
 #include "platform/guest/placement.h"
 
+namespace lxorb {
+
 void GetFileAttributes(const Text& name, Text& attributes, int16_t& ok) {
   attributes.clear();
   Text asciiz = name + '\0';
@@ -49,3 +51,5 @@ void SetFileAttributes(const Text& name, const Text& letters, int16_t& ok) {
   }
   ok = (regs.flags & 1) ? 0 : 1;
 }
+
+}  // namespace lxorb

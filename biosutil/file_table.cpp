@@ -1,6 +1,8 @@
 // The table of directory entries that a scan fills.
 #include "biosutil.h"
 
+namespace lxorb {
+
 FileTable::FileTable(int16_t highestRow)
     : highestRow_(highestRow < 0 ? 0 : highestRow), cells_(static_cast<size_t>(highestRow_ + 1) * kColumns) {}
 
@@ -13,3 +15,5 @@ Text& FileTable::cell(int16_t row, int16_t column) {
 const Text& FileTable::cell(int16_t row, int16_t column) const {
   return const_cast<FileTable*>(this)->cell(row, column);
 }
+
+}  // namespace lxorb

@@ -2,6 +2,8 @@
 // print screen.
 #include "biosutil.h"
 
+namespace lxorb {
+
 namespace {
 
 // AX after interrupt intNo with AX set, every other register 0.
@@ -24,3 +26,5 @@ void GetInitialVideoMode(int16_t& mode) { mode = static_cast<int16_t>((callForAx
 void SetVerify(const int16_t& on) { callForAx(0x21, on == 1 ? 0x2E01 : 0x2E00); }
 
 void PrintScreen() { callForAx(0x05, 0); }
+
+}  // namespace lxorb

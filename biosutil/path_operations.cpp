@@ -3,6 +3,8 @@
 #include "biosutil.h"
 #include "platform/guest/placement.h"
 
+namespace lxorb {
+
 namespace {
 
 void pathOperation(int16_t function, const Text& name, int16_t& ok) {
@@ -29,3 +31,5 @@ void MakeDirectory(const Text& name, int16_t& ok) { pathOperation(0x3900, name, 
 void RemoveDirectory(const Text& name, int16_t& ok) { pathOperation(0x3A00, name, ok); }
 void ChangeDirectory(const Text& name, int16_t& ok) { pathOperation(0x3B00, name, ok); }
 void DeleteFile(const Text& name, int16_t& ok) { pathOperation(0x4100, name, ok); }
+
+}  // namespace lxorb

@@ -3,6 +3,8 @@
 #include "browser.h"
 #include "window.h"
 
+using namespace lxorb;
+
 namespace browser {
 
 namespace {

@@ -12,6 +12,8 @@
 #include "routine_keys.h"
 #include "window.h"
 
+using namespace lxorb;
+
 namespace browser {
 
 namespace {

@@ -3,6 +3,8 @@
 #include "platform/guest/placement.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace browser {
 
 namespace {

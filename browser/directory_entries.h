@@ -10,6 +10,8 @@
 
 namespace browser {
 
+using namespace lxorb;
+
 struct DirectoryEntry {
   Text dosName;   // what DOS calls take
   Text longName;  // the host's name in code page 437; the DOS name where it is the same

@@ -16,6 +16,8 @@
 
 namespace browser {
 
+using namespace lxorb;
+
 inline const Text kBackName = "<Main menu>";
 inline const Text kPreviousName = "<Previous>";
 inline const Text kNextName = "<Next>";

@@ -7,6 +7,8 @@
 #include "routine_keys.h"
 #include "window.h"
 
+using namespace lxorb;
+
 namespace browser {
 
 namespace {

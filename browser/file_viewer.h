@@ -7,6 +7,8 @@
 
 namespace browser {
 
+using namespace lxorb;
+
 // The marker for a character without a glyph: a small square.
 inline constexpr char kNoGlyph = '\xFE';
 

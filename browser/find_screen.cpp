@@ -10,6 +10,8 @@
 #include "routine_keys.h"
 #include "window.h"
 
+using namespace lxorb;
+
 namespace browser {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "platform/guest/pc.h"
 #include "window.h"
 
+using namespace lxorb;
+
 namespace browser {
 
 namespace {

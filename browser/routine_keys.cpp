@@ -5,6 +5,8 @@
 #include "biosutil.h"
 #include "platform/guest/pc.h"
 
+using namespace lxorb;
+
 namespace browser {
 
 namespace {

@@ -14,6 +14,8 @@
 
 namespace browser {
 
+using namespace lxorb;
+
 // What a user's key meant, beyond the key the routine was given.
 enum class Outcome { None, Back, Delete };
 

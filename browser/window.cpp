@@ -6,6 +6,8 @@
 #include "platform/guest/pc.h"
 #include "routine_keys.h"
 
+using namespace lxorb;
+
 namespace browser {
 
 namespace {

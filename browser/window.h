@@ -9,6 +9,8 @@
 
 namespace browser {
 
+using namespace lxorb;
+
 // Colours of the backdrop, the bars on the top and bottom rows, and the windows.
 namespace look {
 constexpr int16_t kBackdropForeground = colour::kWhite, kBackdropBackground = colour::kBlack;

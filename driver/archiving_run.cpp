@@ -15,6 +15,8 @@
 #include "platform/guest/placement.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 constexpr size_t kMaxArchiverCommand = 124;

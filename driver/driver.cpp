@@ -4,6 +4,8 @@
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 void printLine(const Text& line) { pc::console::print(line, true); }

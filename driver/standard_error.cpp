@@ -3,6 +3,8 @@
 #include "biosutil.h"
 #include "platform/guest/placement.h"
 
+using namespace lxorb;
+
 void printErrorLine(const Text& line) {
   constexpr int16_t kStandardError = 2;
   Text bytes = line + "\r\n";

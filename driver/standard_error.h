@@ -4,4 +4,4 @@
 #include "platform/common/basic_text.h"
 
 // Writes the line and a line end to standard error.
-void printErrorLine(const Text& line);
+void printErrorLine(const lxorb::Text& line);

@@ -3,6 +3,8 @@
 #include "biosutil.h"
 #include "platform/guest/pc.h"
 
+using namespace lxorb;
+
 namespace {
 
 // The directory part of a path from the root: ends in exactly one "\".

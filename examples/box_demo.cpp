@@ -10,6 +10,8 @@
 #include "platform/host/terminal.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 void drawDemo() {

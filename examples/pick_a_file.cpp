@@ -23,6 +23,8 @@
 #include "platform/host/terminal.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -10,6 +10,8 @@
 #include "platform/board/machine.h"
 #include "target.h"
 
+using namespace lxorb;
+
 namespace {
 pc::Machine& machine() {
   static std::unique_ptr<pc::Machine> instance = [] {

@@ -8,6 +8,8 @@
 #include "biosutil.h"
 #include "fuzz_check.h"
 
+using namespace lxorb;
+
 namespace {
 
 unsigned byteAt(const Text& buffer, size_t at) {

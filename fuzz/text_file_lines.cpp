@@ -13,6 +13,8 @@
 #include "scratch_drive.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 struct World {

@@ -15,6 +15,8 @@
 #include "platform/dosfs/dos_names.h"
 #include "scratch_drive.h"
 
+using namespace lxorb;
+
 namespace {
 
 constexpr int16_t kFilesAndDirectories = 0x16;  // hidden, system and directories too; no label

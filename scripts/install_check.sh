@@ -42,6 +42,8 @@ cat >"$prefix/one_file.cpp" <<'PROGRAM'
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 int main() {
   pc::Machine machine{pc::MachineConfig{}};
   Text version, drive;

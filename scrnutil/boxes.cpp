@@ -3,6 +3,8 @@
 
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace {
 
 // Code page 437 frame characters of a box style.
@@ -100,3 +102,5 @@ void DrawSeparator(const int16_t& firstRow, const int16_t& firstColumn, const in
   writeAt(repeated(1, separator.firstEnd), firstRow, firstColumn, attribute);
   writeAt(repeated(1, separator.secondEnd), secondRow, secondColumn, attribute);
 }
+
+}  // namespace lxorb

@@ -6,6 +6,8 @@
 #include "platform/guest/placement.h"
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace {
 
 using pc::layout::kBiosDataSegment;
@@ -122,3 +124,5 @@ void ScrollWindow(const int16_t& top, const int16_t& left, const int16_t& bottom
   const int16_t freedRow = function == kScrollUp ? bottom : top;
   WriteDirect(text, freedRow, left, attribute);
 }
+
+}  // namespace lxorb

@@ -2,6 +2,8 @@
 #include "biosutil.h"
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace {
 
 // Rows 1 to 255 of the working list can hold listing rows.
@@ -61,3 +63,5 @@ void ShowDirectoryListing(const int16_t& top, const int16_t& left, const int16_t
   PickFromList(top, left, textColour, frameColour, background, boxStyle, count, height, width, listing, shape.title,
                choice, marks);
 }
+
+}  // namespace lxorb

@@ -11,6 +11,8 @@
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace {
 
 constexpr char kOpeningMarker = 16;  // right-pointing triangle
@@ -229,3 +231,5 @@ void EditLine(const int16_t& row, int16_t& column, int16_t& width, const int16_t
   }
   text = LineEditor(row, fieldStart, width, std::move(working)).run();
 }
+
+}  // namespace lxorb

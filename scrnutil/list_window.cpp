@@ -6,6 +6,8 @@
 
 #include "platform/guest/pc.h"
 
+namespace lxorb {
+
 namespace list_window {
 
 int16_t SeparatorTypeFor(int16_t boxStyle) {
@@ -75,3 +77,5 @@ void PrintText(int16_t row, int16_t column, int16_t foreground, int16_t backgrou
 }
 
 }  // namespace list_window
+
+}  // namespace lxorb

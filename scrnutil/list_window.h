@@ -6,6 +6,8 @@
 
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace list_window {
 
 // The vertical separator whose line and junctions match a box style's sides
@@ -53,3 +55,5 @@ const Text& Element(const TextList& list, long index, const char* where);
 void PrintText(int16_t row, int16_t column, int16_t foreground, int16_t background, const Text& text);
 
 }  // namespace list_window
+
+}  // namespace lxorb

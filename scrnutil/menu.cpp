@@ -6,6 +6,8 @@
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace {
 
 constexpr int16_t kHotKeyMode = 1;
@@ -130,3 +132,5 @@ void ShowMenu(const int16_t& top, const int16_t& left, const int16_t& boxStyle, 
   else
     chooseWithBar(layout, itemForeground, background, itemCount, items, choice);
 }
+
+}  // namespace lxorb

@@ -2,6 +2,8 @@
 #include "list_window.h"
 #include "platform/guest/pc.h"
 
+namespace lxorb {
+
 namespace {
 
 using list_window::Element;
@@ -177,3 +179,5 @@ void PickFromList(const int16_t& top, const int16_t& left, const int16_t& textCo
   PickList list(top, left, textColour, frameColour, background, itemCount, height, width, items);
   choice = list.choose(markingAllowed, marks);
 }
+
+}  // namespace lxorb

@@ -5,6 +5,8 @@
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace {
 
 // Whole number nearest to value, a half going to the even neighbour (the
@@ -138,3 +140,5 @@ void SelectButton(const int16_t& top, const int16_t& left, const int16_t& boxSty
     showButtons(buttons, selection, barRow, barColumn, buttonForeground, background);
   }
 }
+
+}  // namespace lxorb

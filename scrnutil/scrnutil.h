@@ -10,6 +10,8 @@
 #include "base/bit_conversions.h"
 #include "platform/common/basic_text.h"
 
+namespace lxorb {
+
 // Rows 1 to 25, columns 1 to 80 from the top-left corner.
 constexpr int16_t kScreenRows = 25;
 constexpr int16_t kScreenColumns = 80;
@@ -132,3 +134,5 @@ void ShowMenu(const int16_t& top, const int16_t& left, const int16_t& boxStyle, 
 // ---- Text file lines --------------------------------------------------------------------------------
 
 void ReadTextLines(const Text& fileName, int16_t& lineCount, TextList& lines);
+
+}  // namespace lxorb

@@ -10,6 +10,8 @@
 #include "platform/guest/placement.h"
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace {
 
 constexpr int16_t kDos = 0x21;
@@ -123,3 +125,5 @@ void ReadTextLines(const Text& fileName, int16_t& lineCount, TextList& lines) {
   if (!ended) lineCount = static_cast<int16_t>(-last);
   file.close();
 }
+
+}  // namespace lxorb

@@ -2,6 +2,8 @@
 // ends in a row of asterisks.
 #include "scrnutil.h"
 
+namespace lxorb {
+
 void ViewTextFile(const Text& fileName, const int16_t& capacity, const int16_t& top, const int16_t& left,
                   const int16_t& textColour, const int16_t& frameColour, const int16_t& background,
                   const int16_t& boxStyle, int16_t& count, int16_t& height, const int16_t& width, const Text& title,
@@ -13,3 +15,5 @@ void ViewTextFile(const Text& fileName, const int16_t& capacity, const int16_t& 
   if (count < 0) lines[static_cast<size_t>(shown)] = text::repeat(width, '*');
   ViewTextLines(top, left, textColour, frameColour, background, boxStyle, shown, height, width, lines, title, mode);
 }
+
+}  // namespace lxorb

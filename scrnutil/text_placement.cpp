@@ -3,6 +3,8 @@
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
+namespace lxorb {
+
 namespace {
 
 constexpr long kCentreColumn = 40;  // the middle of the 80-column screen
@@ -76,3 +78,5 @@ void WaitSeconds(const int16_t& seconds) {
   while (counter.read() < end && !counter.wrapped()) {
   }
 }
+
+}  // namespace lxorb

@@ -3,6 +3,8 @@
 #include "list_window.h"
 #include "platform/guest/pc.h"
 
+namespace lxorb {
+
 namespace {
 
 using list_window::Element;
@@ -184,3 +186,5 @@ void ViewTextLines(const int16_t& top, const int16_t& left, const int16_t& textC
   else
     viewer.followKeys();
 }
+
+}  // namespace lxorb

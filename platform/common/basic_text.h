@@ -9,6 +9,8 @@
 #include "platform/common/ascii_case.h"
 #include "platform/common/error_stop.h"
 
+namespace lxorb {
+
 using Text = std::string;
 
 namespace text {
@@ -94,3 +96,5 @@ inline char byteChar(int code) { return static_cast<char>(static_cast<unsigned c
 inline int code(char c) { return static_cast<unsigned char>(c); }
 
 }  // namespace text
+
+}  // namespace lxorb

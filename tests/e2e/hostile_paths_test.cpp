@@ -27,6 +27,8 @@
 #include "tmux_pane.h"
 #include "zip_readers.h"
 
+using namespace lxorb;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -21,8 +21,8 @@ class ListWindowTest : public PcTest {
   }
 
   // The list 0..count: element k is "Line k" for k from 1.
-  static TextList numbered(int count, const std::string& stem = "Line ") {
-    TextList list(static_cast<size_t>(count) + 1);
+  static lxorb::TextList numbered(int count, const std::string& stem = "Line ") {
+    lxorb::TextList list(static_cast<size_t>(count) + 1);
     for (int k = 1; k <= count; ++k) list[static_cast<size_t>(k)] = stem + std::to_string(k);
     return list;
   }

@@ -6,6 +6,8 @@
 
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 Text zeros(size_t n) { return Text(n, '0'); }

@@ -4,6 +4,8 @@
 #include "biosutil.h"
 #include "pc_fixture.h"
 
+using namespace lxorb;
+
 namespace {
 
 class InterruptCallTest : public PcTest {};

@@ -3,6 +3,8 @@
 
 #include "biosutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 Text bufferWith(int attributes, unsigned time, unsigned date, uint32_t size, const Text& name) {

@@ -5,6 +5,8 @@
 #include "biosutil.h"
 #include "list_window_fixture.h"
 
+using namespace lxorb;
+
 namespace {
 
 constexpr int16_t kTop = 2, kLeft = 3;

@@ -8,6 +8,8 @@
 #include "biosutil.h"
 #include "dos_fixture.h"
 
+using namespace lxorb;
+
 namespace {
 
 class DirectoryScanTest : public DosDriveTest {

@@ -11,6 +11,8 @@
 #include "biosutil.h"
 #include "dos_fixture.h"
 
+using namespace lxorb;
+
 namespace {
 
 using Found = std::vector<std::pair<std::string, int>>;  // name, attribute byte

@@ -9,6 +9,8 @@
 #include "biosutil.h"
 #include "pc_fixture.h"
 
+using namespace lxorb;
+
 namespace {
 
 class DiskInformationTest : public PcTest {

@@ -7,6 +7,8 @@
 #include "biosutil.h"
 #include "dos_fixture.h"
 
+using namespace lxorb;
+
 namespace {
 
 class FileMaintenanceTest : public DosDriveTest {

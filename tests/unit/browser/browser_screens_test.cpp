@@ -15,6 +15,8 @@
 #include "platform/hardware/keyboard.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 using ::testing::HasSubstr;

@@ -7,6 +7,8 @@
 #include "pc_fixture.h"
 #include "platform/common/error_stop.h"
 
+using namespace lxorb;
+
 namespace {
 
 struct SplitCase {

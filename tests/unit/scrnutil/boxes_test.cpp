@@ -4,6 +4,8 @@
 #include "pc_fixture.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 class BoxesTest : public PcTest {

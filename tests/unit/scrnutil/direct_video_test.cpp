@@ -6,6 +6,8 @@
 #include "pc_fixture.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 using pc::layout::kBiosDataSegment;

@@ -6,6 +6,8 @@
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 pc::Key extended(int16_t scan) { return pc::Key{0, static_cast<uint8_t>(scan)}; }

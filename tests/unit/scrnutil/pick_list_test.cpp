@@ -4,6 +4,8 @@
 #include "list_window_fixture.h"
 #include "platform/common/error_stop.h"
 
+using namespace lxorb;
+
 namespace {
 
 constexpr int16_t kTop = 3, kLeft = 5, kWidth = 10;

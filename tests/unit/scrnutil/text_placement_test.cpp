@@ -5,6 +5,8 @@
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
+using namespace lxorb;
+
 namespace {
 
 class TextPlacementTest : public PcTest {};

@@ -5,6 +5,8 @@
 #include "list_window_fixture.h"
 #include "platform/hardware/clock.h"
 
+using namespace lxorb;
+
 namespace {
 
 constexpr int16_t kTop = 2, kLeft = 4, kWidth = 20;

@@ -17,6 +17,8 @@
 #include "scrnutil.h"
 #include "temp_dir.h"
 
+using namespace lxorb;
+
 namespace {
 
 using namespace std::chrono_literals;

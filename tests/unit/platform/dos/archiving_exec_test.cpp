@@ -11,6 +11,8 @@
 #include "platform/dos/dos_exec.h"
 #include "platform/guest/placement.h"
 
+using namespace lxorb;
+
 namespace {
 
 constexpr uint16_t kSpareSegment = 0x3000;  // free memory for an environment of the test's own

@@ -17,6 +17,8 @@
 #include "platform/host/host_open.h"
 #include "platform/programs/builtin_programs.h"
 
+using namespace lxorb;
+
 namespace {
 
 namespace fs = std::filesystem;
