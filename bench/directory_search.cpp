@@ -20,7 +20,7 @@
 #include "biosutil.h"
 #include "platform/dosfs/dos_name_table.h"
 #include "platform/backends/headless_backend.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 
 using namespace lxorb;
 
@@ -56,7 +56,7 @@ std::unique_ptr<pc::Machine> machineOn(const std::filesystem::path& directory) {
   pc::MachineConfig config;
   config.startDirectory = directory;
   config.backend = std::make_unique<pc::HeadlessBackend>();
-  return std::make_unique<pc::Machine>(std::move(config));
+  return std::make_unique<pc::AssembledMachine>(std::move(config));
 }
 
 void BM_FindFirstNext(benchmark::State& state) {

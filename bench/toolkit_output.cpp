@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/backends/headless_backend.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/backends/screen_render.h"
 #include "scrnutil.h"
 
@@ -23,7 +23,7 @@ class RenderingBackend : public pc::HeadlessBackend {
  public:
   explicit RenderingBackend(size_t& bytesSent) : bytesSent_(bytesSent) {}
 
-  void flush(pc::Machine& machine) override {
+  void flush(pc::Hardware& machine) override {
     pc::ScreenImage image;
     for (int cell = 0; cell < pc::ScreenImage::kCells; ++cell)
       image.cells[static_cast<size_t>(cell)] =
@@ -53,7 +53,7 @@ size_t bytesSent(const std::function<void()>& routine, const std::vector<pc::Key
   }
   pc::MachineConfig config;
   config.backend = std::move(backend);
-  pc::Machine machine(std::move(config));
+  pc::AssembledMachine machine(std::move(config));
   routine();
   return bytes;
 }

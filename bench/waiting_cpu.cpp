@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/guest/pc.h"
 #include "platform/backends/screen_backend.h"
 #include "scrnutil.h"
@@ -62,7 +62,7 @@ Usage measure(void (*wait)()) {
     {
       pc::MachineConfig config;
       config.backend = std::make_unique<pc::ScreenBackend>();
-      pc::Machine machine(std::move(config));
+      pc::AssembledMachine machine(std::move(config));
       DrawBox(5, 10, 15, 60, 5, 14, 1, " waiting ");
       wait();
     }

@@ -8,7 +8,7 @@
 
 #include "browser.h"
 #include "platform/common/error_stop.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/backends/screen_backend.h"
 #include "platform/host/terminal.h"
 #include "platform/host/worker_thread.h"
@@ -27,7 +27,7 @@ int main(int argc, char**) {
   config.environment = pc::hostEnvironment();
   config.backend = std::make_unique<pc::ScreenBackend>();
   try {
-    pc::Machine machine(std::move(config));
+    pc::AssembledMachine machine(std::move(config));
     browser::runBrowser();
     return 0;
   } catch (const pc::ErrorStop& stop) {

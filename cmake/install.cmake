@@ -60,7 +60,7 @@ install(EXPORT lxorb-targets NAMESPACE lxorb:: DESTINATION ${LXORB_CMAKE_DIR})
 # of the tree they include, however deep, is installed with them; a header is
 # named by its include path, which is its place under include/lxorb/.
 set(LXORB_PROGRAM_HEADERS
-  biosutil.h scrnutil.h platform/board/machine.h platform/backends/screen_backend.h
+  biosutil.h scrnutil.h platform/machine/machine_assembly.h platform/backends/screen_backend.h
   platform/backends/stream_backend.h platform/host/terminal.h platform/guest/pc.h platform/common/cp437.h)
 
 # The source of a header by its include path: biosutil.h and scrnutil.h sit

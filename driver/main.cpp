@@ -11,7 +11,7 @@
 #include "host_arguments.h"
 #include "platform/common/cp437.h"
 #include "platform/common/error_stop.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/backends/stream_backend.h"
 #include "platform/host/worker_thread.h"
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   config.backend = std::make_unique<pc::StreamBackend>();
   config.deflateAhead = true;
   try {
-    pc::Machine machine(std::move(config));
+    pc::AssembledMachine machine(std::move(config));
     return runDriver();
   } catch (const pc::ErrorStop& stop) {
     std::fprintf(stderr, "lx_orb: %s\n", pc::describe(stop).c_str());

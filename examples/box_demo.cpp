@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/common/error_stop.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/guest/pc.h"
 #include "platform/backends/screen_backend.h"
 #include "platform/host/terminal.h"
@@ -34,7 +34,7 @@ int main() {
   config.environment = pc::hostEnvironment();
   config.backend = std::make_unique<pc::ScreenBackend>();
   try {
-    pc::Machine machine(std::move(config));
+    pc::AssembledMachine machine(std::move(config));
     drawDemo();
     while (pc::pollKey().empty()) {
     }

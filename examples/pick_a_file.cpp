@@ -17,7 +17,7 @@
 
 #include "biosutil.h"
 #include "platform/backends/screen_backend.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/common/cp437.h"
 #include "platform/common/error_stop.h"
 #include "platform/host/terminal.h"
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     pc::MachineConfig config;
     config.environment = pc::hostEnvironment();
     config.backend = std::make_unique<pc::ScreenBackend>(screen);
-    pc::Machine machine(std::move(config));  // the terminal is given back when it ends
+    pc::AssembledMachine machine(std::move(config));  // the terminal is given back when it ends
     FileList files = scanFiles();
     if (files.items.size() > 1) chosen = pickFile(files);
   } catch (const pc::ErrorStop& stop) {

@@ -7,7 +7,7 @@
 
 #include "biosutil.h"
 #include "platform/common/error_stop.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "target.h"
 
 using namespace lxorb;
@@ -18,7 +18,7 @@ pc::Machine& machine() {
     pc::MachineConfig config;
     config.startDirectory = "/";
     config.environment = {{"DOS_DRIVE_A", "/"}};
-    return std::make_unique<pc::Machine>(std::move(config));
+    return std::make_unique<pc::AssembledMachine>(std::move(config));
   }();
   return *instance;
 }

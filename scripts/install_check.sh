@@ -38,14 +38,14 @@ cat >"$prefix/one_file.cpp" <<'PROGRAM'
 #include <cstdio>
 
 #include "biosutil.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/guest/pc.h"
 #include "scrnutil.h"
 
 using namespace lxorb;
 
 int main() {
-  pc::Machine machine{pc::MachineConfig{}};
+  pc::AssembledMachine machine{pc::MachineConfig{}};
   Text version, drive;
   GetDosVersion(version);
   GetCurrentDrive(drive);

@@ -1,7 +1,7 @@
 #include "platform/backends/headless_backend.h"
 
 #include "platform/common/cp437.h"
-#include "platform/board/machine.h"
+#include "platform/hardware/hardware.h"
 
 namespace pc {
 
@@ -15,7 +15,7 @@ std::string HeadlessBackend::transcript() const {
   return out;
 }
 
-Machine& HeadlessBackend::machine() const {
+Hardware& HeadlessBackend::machine() const {
   if (!machine_) throw std::logic_error("headless: the screen is read while no machine runs");
   return *machine_;
 }
@@ -59,7 +59,7 @@ void HeadlessBackend::consoleLineEnd(ConsoleStream stream) {
   segments_.push_back({"\n", 0});
 }
 
-void HeadlessBackend::pollInput(Machine& machine) {
+void HeadlessBackend::pollInput(Hardware& machine) {
   while (!script_.empty() && script_.front().pauseTicks == 0) {
     const Click& click = script_.front().click;
     if (click.times > 0) {
@@ -77,13 +77,13 @@ void HeadlessBackend::pollInput(Machine& machine) {
   }
 }
 
-void HeadlessBackend::idle(Machine& machine) {
+void HeadlessBackend::idle(Hardware& machine) {
   if (++idleTicks_ > idleLimit_)
     throw HeadlessTimeout("headless: the program waits for a key the script does not give");
   machine.clock().advance(1);
   if (!script_.empty() && script_.front().pauseTicks > 0 && --script_.front().pauseTicks == 0) script_.pop_front();
 }
 
-void HeadlessBackend::tone(Machine&, int frequency, double ticks) { tones_.push_back({frequency, ticks}); }
+void HeadlessBackend::tone(Hardware&, int frequency, double ticks) { tones_.push_back({frequency, ticks}); }
 
 }  // namespace pc

@@ -71,13 +71,13 @@ class HeadlessBackend : public Backend {
     errors_.clear();
   }
 
-  void start(Machine& machine) override { machine_ = &machine; }
+  void start(Hardware& machine) override { machine_ = &machine; }
   void stop() override { machine_ = nullptr; }
   void consoleText(std::string_view cp437, uint8_t attribute, ConsoleStream stream) override;
   void consoleLineEnd(ConsoleStream stream) override;
-  void pollInput(Machine& machine) override;
-  void idle(Machine& machine) override;
-  void tone(Machine& machine, int frequency, double ticks) override;
+  void pollInput(Hardware& machine) override;
+  void idle(Hardware& machine) override;
+  void tone(Hardware& machine, int frequency, double ticks) override;
 
  private:
   struct Click {
@@ -88,9 +88,9 @@ class HeadlessBackend : public Backend {
     uint32_t pauseTicks;  // 0 for a key or a click
     Click click;
   };
-  Machine& machine() const;
+  Hardware& machine() const;
 
-  Machine* machine_ = nullptr;
+  Hardware* machine_ = nullptr;
   std::deque<Step> script_;
   std::vector<Tone> tones_;
   std::vector<Segment> segments_;

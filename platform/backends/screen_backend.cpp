@@ -5,7 +5,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/board/machine.h"
+#include "platform/hardware/hardware.h"
 #include "platform/host/descriptor_io.h"
 #include "platform/host/terminal.h"
 
@@ -56,7 +56,7 @@ void ScreenBackend::setModeSequences() {
   terminal::setModeSequences(enter, kLeave, outputFd_);
 }
 
-void ScreenBackend::start(Machine&) {
+void ScreenBackend::start(Hardware&) {
   setModeSequences();
   terminal::setResumeCallback([this] {
     renderer_.invalidate();
@@ -82,7 +82,7 @@ void ScreenBackend::forgetTerminal() {
   terminal::setModeSequences("", "", outputFd_);
 }
 
-ScreenImage ScreenBackend::imageOf(Machine& machine) {
+ScreenImage ScreenBackend::imageOf(Hardware& machine) {
   ScreenImage image;
   const Memory& memory = machine.memory();
   const uint16_t segment = machine.console().videoSegment();
@@ -112,7 +112,7 @@ void ScreenBackend::checkSize() {
   lastSize_ = size;
 }
 
-void ScreenBackend::flush(Machine& machine) {
+void ScreenBackend::flush(Hardware& machine) {
   if (!started_) return;
   checkSize();
   if (noticeDue_) {
@@ -123,7 +123,7 @@ void ScreenBackend::flush(Machine& machine) {
   write(renderer_.render(imageOf(machine)));
 }
 
-void ScreenBackend::reportMouse(Machine&, bool on) {
+void ScreenBackend::reportMouse(Hardware&, bool on) {
   if (on == mouseOn_) return;
   mouseOn_ = on;
   if (!started_) return;
@@ -131,7 +131,7 @@ void ScreenBackend::reportMouse(Machine&, bool on) {
   write(std::string(on ? kMouseOn : kMouseOff));
 }
 
-void ScreenBackend::passMouseReports(Machine& machine) {
+void ScreenBackend::passMouseReports(Hardware& machine) {
   for (const MouseReport& report : keys_.takeMouseReports()) {
     if (!mouseOn_ || tooSmall_) continue;
     const int row = report.row - origin_.rows, column = report.column - origin_.columns;
@@ -141,7 +141,7 @@ void ScreenBackend::passMouseReports(Machine& machine) {
   }
 }
 
-void ScreenBackend::pollInput(Machine& machine) {
+void ScreenBackend::pollInput(Hardware& machine) {
   if (!started_) return;
   checkSize();
   // Keys typed while the screen cannot be seen would act unseen: dropped.
@@ -152,7 +152,7 @@ void ScreenBackend::pollInput(Machine& machine) {
   passMouseReports(machine);
 }
 
-void ScreenBackend::idle(Machine& machine) {
+void ScreenBackend::idle(Hardware& machine) {
   const auto until = machine.clock().nextTickDue();
   if (started_)
     keys_.wait(until);
@@ -160,7 +160,7 @@ void ScreenBackend::idle(Machine& machine) {
     std::this_thread::sleep_until(std::max(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
 }
 
-void ScreenBackend::tone(Machine&, int, double ticks) {
+void ScreenBackend::tone(Hardware&, int, double ticks) {
   // The tones of one sound follow each other without a pause: one bell for them all.
   auto now = std::chrono::steady_clock::now();
   const auto pause = std::chrono::duration<double>(Clock::kSecondsPerTick);

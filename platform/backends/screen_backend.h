@@ -30,13 +30,13 @@ class ScreenBackend : public Backend {
   ScreenBackend& operator=(const ScreenBackend&) = delete;
 
   Kind kind() const override { return Kind::Screen; }
-  void start(Machine& machine) override;
+  void start(Hardware& machine) override;
   void stop() override;
-  void flush(Machine& machine) override;
-  void pollInput(Machine& machine) override;
-  void idle(Machine& machine) override;
-  void tone(Machine& machine, int frequency, double ticks) override;
-  void reportMouse(Machine& machine, bool on) override;
+  void flush(Hardware& machine) override;
+  void pollInput(Hardware& machine) override;
+  void idle(Hardware& machine) override;
+  void tone(Hardware& machine, int frequency, double ticks) override;
+  void reportMouse(Hardware& machine, bool on) override;
 
   // The colours a terminal of this TERM and COLORTERM shows.
   static ColourDepth colourDepthFor(const char* term, const char* colourTerm);
@@ -52,14 +52,14 @@ class ScreenBackend : public Backend {
 
  private:
   // What the machine's screen shows now.
-  static ScreenImage imageOf(Machine& machine);
+  static ScreenImage imageOf(Hardware& machine);
   void write(const std::string& bytes);
   // After a resize or a resume: whether the screen fits, and where it stands.
   void checkSize();
   // The mode sequences for the terminal, with mouse reporting when it is on.
   void setModeSequences();
   // Mouse reports of the terminal to the machine's mouse, in screen cells.
-  void passMouseReports(Machine& machine);
+  void passMouseReports(Hardware& machine);
   // No more callbacks or mode sequences for this backend.
   void forgetTerminal();
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/common/cp437.h"
-#include "platform/board/machine.h"
+#include "platform/hardware/hardware.h"
 #include "platform/host/descriptor_io.h"
 #include "platform/host/terminal.h"
 
@@ -40,7 +40,7 @@ StreamBackend::~StreamBackend() { stop(); }
 // Keys are read from the terminal, without echo, while the program runs. A
 // signal that ends or suspends the program leaves no colour set in the shell;
 // after a resume the current colour is set again.
-void StreamBackend::start(Machine&) {
+void StreamBackend::start(Hardware&) {
   if (colour_) {
     terminal::setModeSequences("", "\x1b[0m", outputFd_);
     terminal::setResumeCallback([this] { currentAttribute_ = 0x07; });
@@ -117,10 +117,10 @@ void StreamBackend::writePending() {
   pending_.clear();
 }
 
-void StreamBackend::flush(Machine&) { writePending(); }
+void StreamBackend::flush(Hardware&) { writePending(); }
 
-void StreamBackend::pollInput(Machine& machine) { keys_.poll(machine.keyboard()); }
+void StreamBackend::pollInput(Hardware& machine) { keys_.poll(machine.keyboard()); }
 
-void StreamBackend::idle(Machine& machine) { keys_.wait(machine.clock().nextTickDue()); }
+void StreamBackend::idle(Hardware& machine) { keys_.wait(machine.clock().nextTickDue()); }
 
 }  // namespace pc

@@ -19,14 +19,14 @@ class StreamBackend : public Backend {
   ~StreamBackend() override;
 
   Kind kind() const override { return Kind::Stream; }
-  void start(Machine& machine) override;
+  void start(Hardware& machine) override;
   void stop() override;
   void consoleText(std::string_view cp437, uint8_t attribute, ConsoleStream stream) override;
   void consoleLineEnd(ConsoleStream stream) override;
   void progressLine(std::string_view cp437) override;
-  void flush(Machine& machine) override;
-  void pollInput(Machine& machine) override;
-  void idle(Machine& machine) override;
+  void flush(Hardware& machine) override;
+  void pollInput(Hardware& machine) override;
+  void idle(Hardware& machine) override;
 
   void writePending();
 

@@ -5,26 +5,31 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace pc {
 
 Machine* Machine::current_ = nullptr;
 
-std::string commandTailFor(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const auto& argument : arguments) tail += " " + argument;
-  return tail;
+Machine::Machine(std::unique_ptr<Backend> backend, Environment environment, const std::filesystem::path& startDirectory,
+                 bool deflateAhead)
+    : Hardware(std::move(backend)),
+      environment_(std::move(environment)),
+      deflateAhead_(deflateAhead),
+      dos_(DriveTable::fromEnvironment(startDirectory,
+                                       [this](const std::string& name) { return this->environment(name); })) {}
+
+Machine::~Machine() {
+  if (!started_) return;
+  backend_->stop();
+  if (current_ == this) current_ = previous_;
 }
 
-std::map<std::string, std::string> hostEnvironment() {
-  std::map<std::string, std::string> out;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    std::string text(*entry);
-    size_t eq = text.find('=');
-    if (eq != std::string::npos) out.emplace(text.substr(0, eq), text.substr(eq + 1));
-  }
-  return out;
+void Machine::start() {
+  backend_->start(*this);
+  started_ = true;
+  // Current only once whole and started: a machine whose start fails leaves
+  // the machine that was current before.
+  previous_ = current_;
+  current_ = this;
 }
 
 Machine& Machine::current() {
@@ -33,8 +38,8 @@ Machine& Machine::current() {
 }
 
 std::optional<std::string> Machine::environment(const std::string& name) const {
-  auto it = config_.environment.find(name);
-  if (it == config_.environment.end()) return std::nullopt;
+  auto it = environment_.find(name);
+  if (it == environment_.end()) return std::nullopt;
   return it->second;
 }
 

@@ -1,66 +1,38 @@
 #pragma once
-// The virtual PC: one per program run (one per test). Constructing a machine
-// makes it the current one that the libraries' calls reach.
+// The board: the PC's hardware with its DOS kernel and the table of built-in
+// programs, and what every service reaches through them (the environment,
+// software interrupts, key polls and the waits on them, the clock, the
+// speaker, ports and the interrupt flag). The machine layer puts one together
+// and starts it; once started it is the current one that the libraries' calls
+// reach, until it ends.
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "platform/hardware/backend.h"
-#include "platform/hardware/clock.h"
-#include "platform/hardware/console.h"
-#include "platform/dosfs/dos_kernel.h"
-#include "platform/hardware/interrupts.h"
-#include "platform/hardware/keyboard.h"
-#include "platform/hardware/memory.h"
-#include "platform/hardware/mouse.h"
 #include "platform/board/program_table.h"
+#include "platform/dosfs/dos_kernel.h"
+#include "platform/hardware/hardware.h"
 
 namespace pc {
 
-struct MachineConfig {
-  std::filesystem::path startDirectory;            // drive C:; the host's current directory when empty
-  std::map<std::string, std::string> environment;  // the host environment (drive mappings, COMSPEC, printers)
-  std::string commandTail;                         // as DOS passes it, at most kMaxCommandTail characters
-  std::unique_ptr<Backend> backend;                // headless when empty
-  // Small files that directory searches report are deflated ahead of PKZIP
-  // from the start, not only once PKZIP has run (for a program that archives).
-  bool deflateAhead = false;
-};
-
-constexpr size_t kMaxCommandTail = 126;
-
-// The DOS command tail for a program's arguments: a blank, then the arguments
-// joined by blanks; empty without arguments.
-std::string commandTailFor(const std::vector<std::string>& arguments);
-
-// The host environment of this process as a map.
-std::map<std::string, std::string> hostEnvironment();
-
-class Machine {
+class Machine : public Hardware {
  public:
-  explicit Machine(MachineConfig config);
-  ~Machine();
-  Machine(const Machine&) = delete;
-  Machine& operator=(const Machine&) = delete;
+  // The host environment as the machine was given it (drive mappings,
+  // COMSPEC, printers).
+  using Environment = std::map<std::string, std::string>;
+
+  ~Machine() override;
 
   static Machine& current();
 
-  Memory& memory() { return memory_; }
-  DataSegment& data() { return data_; }
-  InterruptTable& interrupts() { return interrupts_; }
-  Console& console() { return console_; }
-  Keyboard& keyboard() { return keyboard_; }
-  Mouse& mouse() { return mouse_; }
-  Clock& clock() { return clock_; }
-  Backend& backend() { return *backend_; }
   DosKernel& dos() { return dos_; }
   ProgramTable& programs() { return programs_; }
   std::optional<std::string> environment(const std::string& name) const;
-  bool deflatesAhead() const { return config_.deflateAhead; }
+  bool deflatesAhead() const { return deflateAhead_; }
 
   // Raises a software interrupt; DOS calls count as activity (see pollKey).
   void interrupt(uint8_t number, Registers& regs);
@@ -88,22 +60,22 @@ class Machine {
 
   void noteActivity() { ++activity_; }
 
+ protected:
+  // The parts, not yet started: no service installed, the backend not taken.
+  // Drive C: is `startDirectory`; the environment maps the other drives.
+  Machine(std::unique_ptr<Backend> backend, Environment environment, const std::filesystem::path& startDirectory,
+          bool deflateAhead);
+  // Starts the backend and makes this the current machine; called once, when
+  // the machine is whole.
+  void start();
+
  private:
-  void initialiseBiosData();
-  void initialiseProgram(const std::string& commandTail);
   bool waitingAgain();
   std::string takeHookedKey();
   void idle();
 
-  MachineConfig config_;
-  Memory memory_;
-  DataSegment data_;
-  InterruptTable interrupts_;
-  std::unique_ptr<Backend> backend_;
-  Clock clock_;
-  Console console_;
-  Keyboard keyboard_;
-  Mouse mouse_;
+  Environment environment_;
+  bool deflateAhead_;
   KeyHook keyHook_;
   std::deque<Key> hookedKeys_;  // given by the hook, not yet polled
   DosKernel dos_;
@@ -115,6 +87,7 @@ class Machine {
   uint64_t lastWaitActivity_ = ~0ull;
   uint32_t quietPolls_ = 0;  // key polls in a row that found nothing, with nothing else done
   uint32_t lastTimerTicks_ = ~0u;
+  bool started_ = false;
   Machine* previous_ = nullptr;
   static Machine* current_;  // the machine the guest calls reach
 };

@@ -9,7 +9,7 @@
 
 namespace pc {
 
-class Machine;
+class Hardware;
 
 // Where console text goes on the host.
 enum class ConsoleStream { Output, Error };
@@ -23,7 +23,7 @@ class Backend {
   virtual Clock::Mode clockMode() const { return Clock::Mode::Host; }
 
   // Takes the terminal when the machine starts and gives it back when it ends.
-  virtual void start(Machine&) {}
+  virtual void start(Hardware&) {}
   virtual void stop() {}
 
   // Console output as a text stream, in code page 437 with its attribute:
@@ -36,16 +36,16 @@ class Backend {
   virtual void progressLine(std::string_view /*cp437*/) {}
 
   // The program waits (a key poll, a clock read): make what it showed visible.
-  virtual void flush(Machine&) {}
+  virtual void flush(Hardware&) {}
   // Moves keys that have arrived into the keyboard buffer, without waiting.
-  virtual void pollInput(Machine&) {}
+  virtual void pollInput(Hardware&) {}
   // Sleeps until input arrives or the next clock tick is due.
-  virtual void idle(Machine&) {}
+  virtual void idle(Hardware&) {}
   // One tone of the speaker; the machine waits its duration afterwards.
-  virtual void tone(Machine&, int /*frequency*/, double /*ticks*/) {}
+  virtual void tone(Hardware&, int /*frequency*/, double /*ticks*/) {}
   // The program wants the mouse (INT 33h reset): report the user's mouse to
   // the machine's mouse from now on, or stop.
-  virtual void reportMouse(Machine&, bool /*on*/) {}
+  virtual void reportMouse(Hardware&, bool /*on*/) {}
 };
 
 }  // namespace pc

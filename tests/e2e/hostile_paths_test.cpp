@@ -348,7 +348,7 @@ TEST_F(HostilePathsTest, ControlCharactersOfHostNamesNeverReachTheTerminal) {
     pc::MachineConfig config;
     config.startDirectory = drive.path();
     config.backend = std::make_unique<pc::StreamBackend>(pipeFds[1]);
-    pc::Machine streamed(std::move(config));
+    pc::AssembledMachine streamed(std::move(config));
     EXPECT_EQ(pc::runZipProgram(streamed, " ALL.ZIP *.*"), 0);
     EXPECT_EQ(pc::runZipProgram(streamed, " ALL.ZIP *.*"), 0);  // each name once more, replaced
   }

@@ -21,7 +21,7 @@ inline std::ostream& operator<<(std::ostream& out, const CursorNote& note) {
 
 class CursorRecordingBackend : public pc::HeadlessBackend {
  public:
-  void idle(pc::Machine& machine) override {
+  void idle(pc::Hardware& machine) override {
     const pc::Console& console = machine.console();
     notes.push_back(
         {console.cursorVisible(), console.cursorStart(), console.cursorEnd(), console.row(), console.column()});

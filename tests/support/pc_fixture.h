@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/backends/headless_backend.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "temp_dir.h"
 
 class PcTest : public ::testing::Test {
@@ -28,7 +28,7 @@ class PcTest : public ::testing::Test {
     if (!backend) backend = std::make_unique<pc::HeadlessBackend>();
     headless = backend.get();
     config.backend = std::move(backend);
-    machine = std::make_unique<pc::Machine>(std::move(config));
+    machine = std::make_unique<pc::AssembledMachine>(std::move(config));
   }
 
   // The characters of a screen row (1-based) as code page 437 bytes.

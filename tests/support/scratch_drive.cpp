@@ -40,7 +40,7 @@ std::unique_ptr<pc::Machine> ScratchDrive::startMachine(pc::HeadlessBackend** ba
   auto headless = std::make_unique<pc::HeadlessBackend>();
   if (backend) *backend = headless.get();
   config.backend = std::move(headless);
-  return std::make_unique<pc::Machine>(std::move(config));
+  return std::make_unique<pc::AssembledMachine>(std::move(config));
 }
 
 }  // namespace testing_support

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/backends/headless_backend.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "temp_dir.h"
 
 namespace testing_support {

@@ -137,7 +137,7 @@ TEST(CommandTail, LongerThanDosHoldsIsRefused) {
   pc::MachineConfig config;
   config.startDirectory = dir.path();
   config.commandTail = std::string(127, 'X');
-  EXPECT_THROW(pc::Machine machine(std::move(config)), std::length_error);
+  EXPECT_THROW(pc::AssembledMachine machine(std::move(config)), std::length_error);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(TextPlacementTest, WaitSecondsPastMidnightEndsAtOneSecondAfterIt) {
 class JumpingBackend : public pc::HeadlessBackend {
  public:
   explicit JumpingBackend(uint32_t ticksPerWait) : ticksPerWait_(ticksPerWait) {}
-  void idle(pc::Machine& machine) override {
+  void idle(pc::Hardware& machine) override {
     machine.clock().advance(ticksPerWait_ - 1);
     HeadlessBackend::idle(machine);
   }

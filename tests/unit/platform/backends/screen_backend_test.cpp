@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/guest/pc.h"
 #include "pty_session.h"
 #include "scrnutil.h"
@@ -31,7 +31,7 @@ std::unique_ptr<pc::Machine> screenMachine(const testing_support::TempDir& drive
   pc::MachineConfig config;
   config.startDirectory = drive.path();
   config.backend = std::make_unique<pc::ScreenBackend>(0);
-  return std::make_unique<pc::Machine>(std::move(config));
+  return std::make_unique<pc::AssembledMachine>(std::move(config));
 }
 
 // The first key a poll loop gets within five seconds; empty when none came.

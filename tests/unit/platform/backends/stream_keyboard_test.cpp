@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "platform/guest/pc.h"
 #include "platform/backends/stream_backend.h"
 #include "pty_session.h"
@@ -40,7 +40,7 @@ std::unique_ptr<pc::Machine> streamMachine(const testing_support::TempDir& drive
   pc::MachineConfig config;
   config.startDirectory = drive.path();
   config.backend = std::make_unique<pc::StreamBackend>(::open("/dev/null", O_WRONLY));
-  return std::make_unique<pc::Machine>(std::move(config));
+  return std::make_unique<pc::AssembledMachine>(std::move(config));
 }
 
 TEST(StreamKeyboard, TypedKeysArriveDecodedWithoutEchoAndCtrlCEndsTheRun) {

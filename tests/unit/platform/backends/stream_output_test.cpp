@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/backends/stream_backend.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 #include "temp_dir.h"
 
 namespace {
@@ -28,7 +28,7 @@ void printMixed(int outputFd, int errorFd) {
   pc::MachineConfig config;
   config.startDirectory = drive.path();
   config.backend = std::make_unique<pc::StreamBackend>(outputFd, errorFd);
-  pc::Machine machine(std::move(config));
+  pc::AssembledMachine machine(std::move(config));
   pc::Console& console = machine.console();
   console.print("progress", true);
   console.print("", true);

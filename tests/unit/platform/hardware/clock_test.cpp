@@ -90,7 +90,7 @@ TEST(HostSpeaker, ToneDurationIsWaitedInRealTime) {
   pc::MachineConfig config;
   config.startDirectory = drive.path();
   config.backend = std::make_unique<pc::StreamBackend>(-1);
-  pc::Machine machine(std::move(config));
+  pc::AssembledMachine machine(std::move(config));
   auto before = std::chrono::steady_clock::now();
   pc::sound(1000, 2);
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::duration<double>(2 * Clock::kSecondsPerTick));

@@ -7,13 +7,13 @@
 #include <stdexcept>
 
 #include "platform/backends/headless_backend.h"
-#include "platform/board/machine.h"
+#include "platform/machine/machine_assembly.h"
 
 namespace {
 
 class FailingStartBackend : public pc::HeadlessBackend {
  public:
-  void start(pc::Machine&) override { throw std::runtime_error("no terminal"); }
+  void start(pc::Hardware&) override { throw std::runtime_error("no terminal"); }
 };
 
 pc::MachineConfig configWith(std::unique_ptr<pc::Backend> backend) {
@@ -25,18 +25,18 @@ pc::MachineConfig configWith(std::unique_ptr<pc::Backend> backend) {
 
 TEST(MachineAssembly, AMachineWhoseStartFailsIsNeverCurrent) {
   EXPECT_THROW(pc::Machine::current(), std::logic_error);
-  EXPECT_THROW(pc::Machine(configWith(std::make_unique<FailingStartBackend>())), std::runtime_error);
+  EXPECT_THROW(pc::AssembledMachine(configWith(std::make_unique<FailingStartBackend>())), std::runtime_error);
   EXPECT_THROW(pc::Machine::current(), std::logic_error);
 
-  pc::Machine outer(configWith(nullptr));
-  EXPECT_THROW(pc::Machine(configWith(std::make_unique<FailingStartBackend>())), std::runtime_error);
+  pc::AssembledMachine outer(configWith(nullptr));
+  EXPECT_THROW(pc::AssembledMachine(configWith(std::make_unique<FailingStartBackend>())), std::runtime_error);
   EXPECT_EQ(&pc::Machine::current(), &outer);
 }
 
 TEST(MachineAssembly, TheMachineBeforeIsCurrentAgainWhenOneEnds) {
-  auto first = std::make_unique<pc::Machine>(configWith(nullptr));
+  auto first = std::make_unique<pc::AssembledMachine>(configWith(nullptr));
   {
-    pc::Machine second(configWith(nullptr));
+    pc::AssembledMachine second(configWith(nullptr));
     EXPECT_EQ(&pc::Machine::current(), &second);
   }
   EXPECT_EQ(&pc::Machine::current(), first.get());
