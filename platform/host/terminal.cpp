@@ -13,12 +13,13 @@
 
 #include "platform/host/descriptor_io.h"
 #include "platform/host/exit_cleanup.h"
+#include "platform/host/signal_mask.h"
 
 namespace pc::terminal {
 
 namespace {
 // Everything here is read by signal handlers. Normal code changes it with the
-// terminal's signals blocked (SignalBlock), so a handler never sees half a
+// terminal's signals blocked (terminalSignals), so a handler never sees half a
 // change; the handlers use only calls that are safe in them.
 constexpr int kInputFd = 0;
 
@@ -93,35 +94,17 @@ void giveBack(bool discardInput) {
   applied = false;
 }
 
-// Blocks the signals whose handlers read the state above, and SIGTTOU, so that
+// The signals whose handlers read the state above, and SIGTTOU, so that
 // setting the mode from a background process group proceeds.
-class SignalBlock {
- public:
-  SignalBlock() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGTSTP,
-                       SIGCONT, SIGWINCH, SIGTTOU})
-      sigaddset(&set, signal);
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-void handlerMask(sigset_t* set) {
-  sigemptyset(set);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTTOU}) sigaddset(set, signal);
+sigset_t terminalSignals() {
+  return BlockedSignals::only({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
+                               SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU});
 }
 
 void install(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  handlerMask(&action.sa_mask);
+  action.sa_mask = BlockedSignals::only({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTTOU});
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
@@ -144,9 +127,7 @@ void onSuspend(int) {
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &stop, nullptr);
-  sigset_t suspend;
-  sigemptyset(&suspend);
-  sigaddset(&suspend, SIGTSTP);
+  sigset_t suspend = BlockedSignals::only({SIGTSTP});
   sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
   ::raise(SIGTSTP);
   install(SIGTSTP, onSuspend);
@@ -186,7 +167,7 @@ void installTerminalHandlers() {
 // A process started in the background takes the terminal once it is in front.
 void applyWhenInFront() {
   if (wanted && !applied && !inputGone) {
-    SignalBlock block;
+    BlockedSignals block(terminalSignals());
     applyRaw();
   }
 }
@@ -199,7 +180,7 @@ bool take() {
   if (!isInteractive()) return false;
   installExitCleanup();
   installTerminalHandlers();
-  SignalBlock block;
+  BlockedSignals block(terminalSignals());
   wanted = true;
   inputGone = false;
   haveOriginal = false;
@@ -208,7 +189,7 @@ bool take() {
 }
 
 void release() {
-  SignalBlock block;
+  BlockedSignals block(terminalSignals());
   giveBack(true);
   wanted = false;
   haveOriginal = false;
@@ -223,7 +204,7 @@ void releaseForExit() {
 
 bool setModeSequences(std::string_view enter, std::string_view leave, int outputFd) {
   if (enter.size() > kMaxModeSequence || leave.size() > kMaxModeSequence) return false;
-  SignalBlock block;
+  BlockedSignals block(terminalSignals());
   std::memcpy(enterSequence.bytes, enter.data(), enter.size());
   enterSequence.length = enter.size();
   std::memcpy(leaveSequence.bytes, leave.data(), leave.size());

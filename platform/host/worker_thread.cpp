@@ -2,13 +2,13 @@
 
 #include <errno.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <mutex>
+
+#include "platform/host/signal_mask.h"
 
 namespace pc {
 
@@ -56,12 +56,11 @@ bool startWorkerThread(pthread_t& thread, void* (*body)(void*), void* argument) 
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) return false;
   ::pthread_attr_setstacksize(&attributes, kWorkerStack);
-  sigset_t blocked, previous;
-  sigfillset(&blocked);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
-  ::pthread_sigmask(SIG_SETMASK, &blocked, &previous);
-  bool started = ::pthread_create(&thread, &attributes, body, argument) == 0;
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  bool started = false;
+  {
+    BlockedSignals block(BlockedSignals::allButFaults());  // the thread starts with this mask
+    started = ::pthread_create(&thread, &attributes, body, argument) == 0;
+  }
   ::pthread_attr_destroy(&attributes);
   return started;
 }
