@@ -4,6 +4,7 @@
 
 #include "biosutil.h"
 #include "platform/common/cp437.h"
+#include "platform/common/utf8.h"
 #include "routine_keys.h"
 #include "window.h"
 
@@ -77,7 +78,7 @@ bool convertUtf8Lines(TextList& lines, int16_t count) {
   const auto end = static_cast<size_t>(std::min<long>(count, static_cast<long>(lines.size()) - 1));
   bool beyondAscii = false;
   for (size_t i = 1; i <= end; ++i) {
-    if (!pc::cp437::isUtf8(lines[i])) return false;
+    if (!pc::utf8::isValid(lines[i])) return false;
     beyondAscii = beyondAscii || std::any_of(lines[i].begin(), lines[i].end(), [](char c) { return c & 0x80; });
   }
   if (!beyondAscii) return false;

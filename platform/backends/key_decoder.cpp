@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/common/cp437.h"
+#include "platform/common/utf8.h"
 
 namespace pc {
 
@@ -372,35 +373,24 @@ void KeyDecoder::finishSs3(uint8_t final, std::vector<Key>& keys) {
 // character the code page lacks gives no key.
 void KeyDecoder::utf8(uint8_t byte, std::vector<Key>& keys) {
   if (state_ != State::Utf8) {
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      codePoint_ = byte & 0x1F;
-      continuations_ = 1;
-      smallest_ = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      codePoint_ = byte & 0x0F;
-      continuations_ = 2;
-      smallest_ = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      codePoint_ = byte & 0x07;
-      continuations_ = 3;
-      smallest_ = 0x10000;
-    } else {
-      return;  // a stray continuation or a byte that never starts a character
-    }
+    characterLength_ = utf8::sequenceLength(byte);
+    if (characterLength_ < 2) return;  // a stray continuation or a byte that never starts a character
+    character_[0] = static_cast<char>(byte);
+    characterRead_ = 1;
     state_ = State::Utf8;
     return;
   }
-  if ((byte & 0xC0) != 0x80) {
+  if (!utf8::isContinuation(byte)) {
     state_ = State::Ground;  // cut off: dropped
     ground(byte, keys);
     return;
   }
-  codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-  if (--continuations_ > 0) return;
+  character_[characterRead_++] = static_cast<char>(byte);
+  if (characterRead_ < characterLength_) return;
   state_ = State::Ground;
-  bool valid = codePoint_ >= smallest_ && codePoint_ <= 0x10FFFF && !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
-  if (!valid || discard_) return;
-  int character = cp437::fromUnicode(codePoint_);
+  utf8::Character read = utf8::decodeFirst(std::string_view(character_, characterLength_));
+  if (read.length == 0 || discard_) return;
+  int character = cp437::fromUnicode(read.value);
   if (character > 0) keys.push_back(Key{static_cast<uint8_t>(character), 0});
 }
 

@@ -8,6 +8,7 @@
 // kept for the mouse, the wheel's turned into Up and Down keys. The decoder holds no clock and reads nothing from
 // outside: what it gives depends only on the bytes and the times between them.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -75,10 +76,10 @@ class KeyDecoder {
   bool mouse_ = false;  // the sequence began "CSI <": a mouse report
   std::vector<MouseReport> mouseReports_;
   // A UTF-8 character being read.
-  char32_t codePoint_ = 0;
-  int continuations_ = 0;
-  char32_t smallest_ = 0;  // the least code point of this length (longer forms are invalid)
-  bool discard_ = false;   // Alt with a character: no PC key
+  char character_[4] = {};
+  size_t characterLength_ = 0;  // its bytes in all
+  size_t characterRead_ = 0;    // its bytes so far
+  bool discard_ = false;        // Alt with a character: no PC key
 };
 
 // The Esc delay set by ESCDELAY (milliseconds), the default when it is unset

@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/common/utf8.h"
+
 namespace pc::cp437 {
 
 namespace {
@@ -26,25 +28,10 @@ constexpr char32_t kHigh[128] = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-std::string encode(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
-}
-
 const std::array<std::string, 256>& utf8Table() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;
-    for (int i = 0; i < 256; ++i) t[i] = encode(toUnicode(static_cast<uint8_t>(i)));
+    for (int i = 0; i < 256; ++i) t[i] = utf8::encode(toUnicode(static_cast<uint8_t>(i)));
     return t;
   }();
   return table;
@@ -85,69 +72,20 @@ int fromUnicode(char32_t character) {
   return it == reverseTable().end() ? -1 : it->second;
 }
 
-std::string fromUtf8(std::string_view utf8, char missing) {
+std::string fromUtf8(std::string_view text, char missing) {
   std::string out;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > utf8.size()) {
-      out.push_back(missing);
-      ++i;
+  while (!text.empty()) {
+    utf8::Character c = utf8::decodeFirst(text);
+    if (c.length == 0) {
+      out.push_back(missing);  // for each byte that starts no character
+      text.remove_prefix(1);
       continue;
     }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    bool valid = true;
-    for (size_t k = 1; k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      out.push_back(missing);
-      ++i;
-      continue;
-    }
-    int byte = fromUnicode(c);
+    int byte = fromUnicode(c.value);
     out.push_back(byte < 0 ? missing : static_cast<char>(byte));
-    i += length;
+    text.remove_prefix(c.length);
   }
   return out;
-}
-
-bool isUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      smallest = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    char32_t c = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
 }
 
 }  // namespace pc::cp437

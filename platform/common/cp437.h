@@ -18,11 +18,8 @@ std::string toUtf8(std::string_view cp437);
 // Characters below 128 map to themselves.
 int fromUnicode(char32_t character);
 
-// A UTF-8 text in code page 437; characters without a byte become `missing`.
-std::string fromUtf8(std::string_view utf8, char missing = '?');
-
-// True when the text is well-formed UTF-8: no stray or missing continuation
-// bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool isUtf8(std::string_view text);
+// A UTF-8 text in code page 437; characters without a byte become `missing`,
+// and so does each byte that starts no well-formed character.
+std::string fromUtf8(std::string_view text, char missing = '?');
 
 }  // namespace pc::cp437

@@ -1,5 +1,5 @@
-// UTF-8 told from other bytes, and turned into code page 437 with a marker
-// for what the code page lacks.
+// UTF-8 turned into code page 437, with a marker for what the code page
+// lacks and for bytes that are no character.
 #include "platform/common/cp437.h"
 
 #include <gtest/gtest.h>
@@ -8,31 +8,28 @@
 
 namespace {
 
-TEST(Cp437, WellFormedUtf8IsToldFromOtherBytes) {
-  struct Case {
-    const char* text;
-    bool utf8;
-  };
-  const Case cases[] = {
-      {"plain ASCII", true},
-      {"caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x98\x80", true},  // two, three and four bytes
-      {"caf\xe9", false},                                   // Latin-1
-      {"\xc3", false},                                      // cut short
-      {"\xe2\x86", false},
-      {"\x80", false},      // a stray continuation
-      {"\xc0\xaf", false},  // overlong
-      {"\xe0\x80\xaf", false},
-      {"\xed\xa0\x80", false},      // a surrogate
-      {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xc3\x28", false},          // no continuation
-  };
-  for (const Case& c : cases) EXPECT_EQ(pc::cp437::isUtf8(c.text), c.utf8) << testing::PrintToString(c.text);
-}
-
 TEST(Cp437, Utf8BecomesTheCodePageWithTheMarkerWhereItHasNoGlyph) {
   EXPECT_EQ(pc::cp437::fromUtf8("caf\xc3\xa9 \xe2\x86\x92 \xe2\x82\xac", '#'), "caf\x82 \x1a #");
   EXPECT_EQ(pc::cp437::fromUtf8("\xe2\x82\xac"), "?") << "the default marker";
   EXPECT_EQ(pc::cp437::fromUtf8("\xe2\x95\x94\xe2\x95\x90\xc2\xbd", '#'), "\xc9\xcd\xab") << "frames and fractions";
+}
+
+// A byte that starts no well-formed character is one marker; an overlong
+// form never passes for the character it spells ('/' or '*' in a name).
+TEST(Cp437, BytesThatAreNoCharacterBecomeOneMarkerEach) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+  };
+  const Case cases[] = {
+      {"a\xe2\x82z", "a##z"},          // cut short
+      {"\x80\xbf", "##"},              // stray continuations
+      {"\xc0\xaf.TXT", "##.TXT"},      // an overlong '/'
+      {"\xe0\x80\xaa", "###"},         // an overlong '*'
+      {"\xed\xa0\x80", "###"},         // a surrogate
+      {"\xf5\x80\x80\x80x", "####x"},  // beyond U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::cp437::fromUtf8(c.utf8, '#'), c.cp437) << testing::PrintToString(c.utf8);
 }
 
 }  // namespace
