@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
-#include <ctime>
-
 #include "biosutil.h"
 #include "dos_fixture.h"
+#include "platform/host/local_time.h"
 
 using namespace lxorb;
 
@@ -23,15 +22,8 @@ class DirectoryScanTest : public DosDriveTest {
 };
 
 TEST_F(DirectoryScanTest, RowsHoldTheDecodedEntries) {
-  struct tm local {};
-  local.tm_year = 2021 - 1900;
-  local.tm_mon = 2;
-  local.tm_mday = 4;
-  local.tm_hour = 15;
-  local.tm_min = 16;
-  local.tm_sec = 18;
-  local.tm_isdst = -1;
-  struct timeval times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+  const time_t moment = pc::localMoment(2021, 3, 4, 15, 16, 18);
+  struct timeval times[2] = {{moment, 0}, {moment, 0}};
   ASSERT_EQ(::utimes((drive / "ABCDEFGH.TXT").c_str(), times), 0);
   FileTable table;
   Text spec = "C:\\*.TXT";

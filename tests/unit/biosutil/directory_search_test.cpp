@@ -4,12 +4,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <utility>
 #include <vector>
 
 #include "biosutil.h"
 #include "dos_fixture.h"
+#include "platform/host/local_time.h"
 
 using namespace lxorb;
 
@@ -198,15 +198,8 @@ TEST_F(DirectorySearchTest, ASearchSeesTheDirectoryAsAtFindFirstAndTheNextSearch
 
 TEST_F(DirectorySearchTest, TimesAndSizes) {
   auto setTime = [&](const char* name, int year, int month, int day, int hour, int minute, int second) {
-    struct tm local {};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    struct timeval times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    const time_t moment = pc::localMoment(year, month, day, hour, minute, second);
+    struct timeval times[2] = {{moment, 0}, {moment, 0}};
     ASSERT_EQ(::utimes((drive / name).c_str(), times), 0);
   };
   auto stamp = [&](const char* spec) {
