@@ -2,7 +2,7 @@
 // Words to and from binary texts, bytes and bits, shared by both libraries.
 #include <cstdint>
 
-#include "platform/common/basic_text.h"
+#include "base/basic_text.h"
 
 namespace lxorb {
 

@@ -8,7 +8,7 @@ FileTable::FileTable(int16_t highestRow)
 
 Text& FileTable::cell(int16_t row, int16_t column) {
   if (row < 0 || row > highestRow_ || column < 0 || column >= kColumns)
-    pc::errorStop(pc::StopKind::InvalidArgument, "file table cell");
+    errorStop(StopKind::InvalidArgument, "file table cell");
   return cells_[static_cast<size_t>(row) * kColumns + static_cast<size_t>(column)];
 }
 

@@ -30,9 +30,9 @@ int main(int argc, char**) {
     pc::AssembledMachine machine(std::move(config));
     browser::runBrowser();
     return 0;
-  } catch (const pc::ErrorStop& stop) {
-    std::fprintf(stderr, "browse: %s\n", pc::describe(stop).c_str());
-    return pc::kErrorStopExitCode;
+  } catch (const lxorb::ErrorStop& stop) {
+    std::fprintf(stderr, "browse: %s\n", lxorb::describe(stop).c_str());
+    return lxorb::kErrorStopExitCode;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "browse: %s\n", error.what());
     return 1;

@@ -80,7 +80,7 @@ int runThroughCommandProcessor(const Text& program, const Text& command) {
   if ((regs.flags & 1) == 0) return lastExitCode();
   int error = static_cast<uint16_t>(regs.ax);
   Text where = "starting the command processor " + program + " (DOS error " + std::to_string(error) + ")";
-  pc::errorStop(error == 8 ? pc::StopKind::OutOfMemory : pc::StopKind::InvalidArgument, where);
+  lxorb::errorStop(error == 8 ? lxorb::StopKind::OutOfMemory : lxorb::StopKind::InvalidArgument, where);
 }
 
 // Whether a target in which the scan found nothing could not be read at all:
@@ -162,7 +162,8 @@ long runArchiving(const Target& target) {
     Text directory = target.drivePart + target.dirPart;
     Text archiverCommand = "pkzip " + directory + baseName + " " + directory + name;
     if (archiverCommand.size() > kMaxArchiverCommand)
-      pc::errorStop(pc::StopKind::InvalidArgument, "command line for the command processor longer than 124 characters");
+      lxorb::errorStop(lxorb::StopKind::InvalidArgument,
+                       "command line for the command processor longer than 124 characters");
     if (runThroughCommandProcessor(commandProcessor(), archiverCommand) != 0) ++failedCount;
     processedCount += 1;
   }

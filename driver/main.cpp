@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
   try {
     pc::AssembledMachine machine(std::move(config));
     return runDriver();
-  } catch (const pc::ErrorStop& stop) {
-    std::fprintf(stderr, "lx_orb: %s\n", pc::describe(stop).c_str());
-    return pc::kErrorStopExitCode;
+  } catch (const lxorb::ErrorStop& stop) {
+    std::fprintf(stderr, "lx_orb: %s\n", lxorb::describe(stop).c_str());
+    return lxorb::kErrorStopExitCode;
   }
 }

@@ -3,7 +3,7 @@
 // directory and file name pattern.
 #include <cstdint>
 
-#include "platform/common/basic_text.h"
+#include "base/basic_text.h"
 
 struct Target {
   lxorb::Text drivePart;   // a letter and ":"

@@ -39,8 +39,8 @@ int main() {
     while (pc::pollKey().empty()) {
     }
     return 0;
-  } catch (const pc::ErrorStop& stop) {
-    std::fprintf(stderr, "box_demo: %s\n", pc::describe(stop).c_str());
-    return pc::kErrorStopExitCode;
+  } catch (const lxorb::ErrorStop& stop) {
+    std::fprintf(stderr, "box_demo: %s\n", lxorb::describe(stop).c_str());
+    return lxorb::kErrorStopExitCode;
   }
 }

@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     pc::AssembledMachine machine(std::move(config));  // the terminal is given back when it ends
     FileList files = scanFiles();
     if (files.items.size() > 1) chosen = pickFile(files);
-  } catch (const pc::ErrorStop& stop) {
-    std::fprintf(stderr, "pick_a_file: %s\n", pc::describe(stop).c_str());
-    return pc::kErrorStopExitCode;
+  } catch (const lxorb::ErrorStop& stop) {
+    std::fprintf(stderr, "pick_a_file: %s\n", lxorb::describe(stop).c_str());
+    return lxorb::kErrorStopExitCode;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pick_a_file: %s\n", error.what());
     return 1;

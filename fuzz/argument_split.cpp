@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (target.searchSpec != target.drivePart + target.dirPart + target.specPart) std::abort();
     if (target.drivePart.size() != 2 || target.drivePart[1] != ':') std::abort();
     if (target.dirPart.empty() || target.dirPart.front() != '\\' || target.dirPart.back() != '\\') std::abort();
-  } catch (const pc::ErrorStop& stop) {
-    if (stop.kind() != pc::StopKind::InvalidArgument) std::abort();
+  } catch (const lxorb::ErrorStop& stop) {
+    if (stop.kind() != lxorb::StopKind::InvalidArgument) std::abort();
   }
   return 0;
 }

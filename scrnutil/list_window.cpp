@@ -68,7 +68,7 @@ int16_t ProportionalRow(double position, float quotient, int16_t highestRow) {
 }
 
 const Text& Element(const TextList& list, long index, const char* where) {
-  if (index < 0 || static_cast<size_t>(index) >= list.size()) pc::errorStop(pc::StopKind::InvalidArgument, where);
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) errorStop(StopKind::InvalidArgument, where);
   return list[static_cast<size_t>(index)];
 }
 

@@ -123,7 +123,7 @@ void ShowMenu(const int16_t& top, const int16_t& left, const int16_t& boxStyle, 
               const int16_t& itemForeground, const int16_t& boxForeground, const int16_t& background,
               const int16_t& itemCount, const TextList& items, const Text& hotKeys, int16_t& choice) {
   if (itemCount < 0 || static_cast<size_t>(itemCount) >= items.size())
-    pc::errorStop(pc::StopKind::InvalidArgument, "ShowMenu: item count beyond the item list");
+    errorStop(StopKind::InvalidArgument, "ShowMenu: item count beyond the item list");
   const bool hotKeyMode = mode == kHotKeyMode;
   const MenuLayout layout = layOut(top, left, hotKeyMode, itemCount, items);
   drawFrame(layout, boxStyle, itemForeground, boxForeground, background, items[0]);

@@ -48,7 +48,7 @@ class PickList {
  private:
   void toggleMark(Text& marks) const {
     if (current_ < 1 || static_cast<size_t>(current_) > marks.size())
-      pc::errorStop(pc::StopKind::InvalidArgument, "pick list mark");
+      errorStop(StopKind::InvalidArgument, "pick list mark");
     char& mark = marks[static_cast<size_t>(current_ - 1)];
     mark = mark == '1' ? '0' : '1';
   }

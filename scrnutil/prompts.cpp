@@ -112,7 +112,7 @@ void SelectButton(const int16_t& top, const int16_t& left, const int16_t& boxSty
                   int16_t& selection) {
   const std::vector<Text> buttons = splitIntoButtons(words);
   if (buttons.empty() || buttons.size() > kMaxButtons)
-    pc::errorStop(pc::StopKind::InvalidArgument, "SelectButton: the words must make 1 to 10 buttons");
+    errorStop(StopKind::InvalidArgument, "SelectButton: the words must make 1 to 10 buttons");
   const auto count = static_cast<int16_t>(buttons.size());
   int total = 2 * count - 1;
   for (const Text& button : buttons) total += static_cast<int>(button.size());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/bit_conversions.h"
-#include "platform/common/basic_text.h"
+#include "base/basic_text.h"
 
 namespace lxorb {
 

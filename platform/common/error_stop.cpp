@@ -1,6 +1,6 @@
 #include "platform/common/error_stop.h"
 
-namespace pc {
+namespace lxorb {
 
 namespace {
 const char* name(StopKind kind) { return kind == StopKind::OutOfMemory ? "out of memory" : "invalid argument"; }
@@ -15,4 +15,4 @@ std::string describe(const ErrorStop& stop) {
   return std::string("Error stop: ") + name(stop.kind()) + " (" + stop.where() + ")";
 }
 
-}  // namespace pc
+}  // namespace lxorb

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace lxorb {
 
 enum class StopKind { InvalidArgument, OutOfMemory };
 
@@ -29,4 +29,4 @@ std::string describe(const ErrorStop& stop);
 // Exit code of a program that ends in an error stop.
 constexpr int kErrorStopExitCode = 70;
 
-}  // namespace pc
+}  // namespace lxorb

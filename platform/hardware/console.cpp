@@ -8,7 +8,7 @@ namespace pc {
 
 void Console::setColours(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
-    errorStop(StopKind::InvalidArgument, "console colour");
+    lxorb::errorStop(lxorb::StopKind::InvalidArgument, "console colour");
   foreground_ = foreground;
   background_ = background;
 }
@@ -19,7 +19,7 @@ uint8_t Console::attribute() const {
 
 void Console::locate(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns)
-    errorStop(StopKind::InvalidArgument, "cursor position");
+    lxorb::errorStop(lxorb::StopKind::InvalidArgument, "cursor position");
   row_ = row;
   column_ = column;
   pendingWrap_ = false;
@@ -27,7 +27,7 @@ void Console::locate(int row, int column) {
 
 void Console::setCursorShape(int startLine, int endLine) {
   if (startLine < 0 || startLine > 31 || endLine < 0 || endLine > 31)
-    errorStop(StopKind::InvalidArgument, "cursor shape");
+    lxorb::errorStop(lxorb::StopKind::InvalidArgument, "cursor shape");
   cursorStart_ = startLine;
   cursorEnd_ = endLine;
 }
@@ -38,7 +38,8 @@ uint16_t Console::videoSegment() const {
 }
 
 uint16_t Console::cellOffset(int row, int column) const {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) errorStop(StopKind::InvalidArgument, "screen cell");
+  if (row < 1 || row > kRows || column < 1 || column > kColumns)
+    lxorb::errorStop(lxorb::StopKind::InvalidArgument, "screen cell");
   return static_cast<uint16_t>(((row - 1) * kColumns + column - 1) * 2);
 }
 

@@ -73,7 +73,7 @@ std::string Memory::readAsciiz(uint16_t segment, uint16_t offset, size_t limit) 
 
 uint16_t DataSegment::allocate(size_t size) {
   uint32_t start = (top_ + 1) & ~1u;
-  if (size > 0x10000 || start + size > 0x10000) errorStop(StopKind::OutOfMemory, "data segment");
+  if (size > 0x10000 || start + size > 0x10000) lxorb::errorStop(lxorb::StopKind::OutOfMemory, "data segment");
   blocks_.push_back({start, top_});
   top_ = static_cast<uint32_t>(start + size);
   return static_cast<uint16_t>(start);

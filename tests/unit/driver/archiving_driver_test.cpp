@@ -77,10 +77,10 @@ TEST_F(ArchivingDriverTest, ACommandProcessorThatCannotStartIsAnErrorStopOfItsKi
   struct Case {
     const char* comspec;
     bool nestedTooDeep;
-    pc::StopKind kind;
+    lxorb::StopKind kind;
   } cases[] = {
-      {"Z:\\COMMAND.COM", true, pc::StopKind::OutOfMemory},  // DOS error 8
-      {"C:\\MISSING.COM", false, pc::StopKind::InvalidArgument},
+      {"Z:\\COMMAND.COM", true, lxorb::StopKind::OutOfMemory},  // DOS error 8
+      {"C:\\MISSING.COM", false, lxorb::StopKind::InvalidArgument},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comspec);
@@ -89,7 +89,7 @@ TEST_F(ArchivingDriverTest, ACommandProcessorThatCannotStartIsAnErrorStopOfItsKi
     try {
       runDriver();
       ADD_FAILURE() << "no error stop";
-    } catch (const pc::ErrorStop& stop) {
+    } catch (const lxorb::ErrorStop& stop) {
       EXPECT_EQ(stop.kind(), c.kind);
     }
     EXPECT_EQ(headless->transcript(), kHead + progress("A.TXT       ")) << "the file is not counted, no summary";

@@ -120,8 +120,8 @@ TEST_F(DriverStartTest, ColonInFrontIsAnErrorStopBeforeAnythingIsPrinted) {
   try {
     runDriver();
     FAIL() << "no error stop";
-  } catch (const pc::ErrorStop& stop) {
-    EXPECT_EQ(stop.kind(), pc::StopKind::InvalidArgument);
+  } catch (const lxorb::ErrorStop& stop) {
+    EXPECT_EQ(stop.kind(), lxorb::StopKind::InvalidArgument);
   }
   EXPECT_EQ(headless->transcript(), "");
 }

@@ -162,7 +162,7 @@ TEST_F(MenuTest, AnItemCountBeyondTheItemsIsRefused) {
   int16_t choice = 0;
   for (int16_t count : {int16_t(4), int16_t(-1)})
     EXPECT_THROW(ShowMenu(kTop, kLeft, box::kDouble, kBarMode, kItem, kBox, kBack, count, kThreeItems, "", choice),
-                 pc::ErrorStop);
+                 lxorb::ErrorStop);
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST_F(PickListTest, SpaceTogglesMarksOnlyWhenMarkingIsAllowed) {
 TEST_F(PickListTest, ItemsBeyondTheCallersListAreAnErrorStop) {
   type({ordinary('\r')});
   const TextList items = numbered(3, "Item ");
-  EXPECT_THROW(pick(items, 5, 5), pc::ErrorStop);
+  EXPECT_THROW(pick(items, 5, 5), lxorb::ErrorStop);
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(SelectButtonTest, PrintsTheTitleOnTheTopEdgeInTheBoxColours) {
 
 TEST_F(SelectButtonTest, WordsThatMakeNoButtonOrMoreThanTenAreRefused) {
   for (const Text& words : {Text(""), Text("A"), Text("1 2 3 4 5 6 7 8 9 10 11")})
-    EXPECT_THROW(select(words), pc::ErrorStop) << words;
+    EXPECT_THROW(select(words), lxorb::ErrorStop) << words;
 }
 
 }  // namespace

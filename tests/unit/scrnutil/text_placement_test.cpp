@@ -66,7 +66,7 @@ TEST_F(TextPlacementTest, PrintAtOffTheScreenIsAnErrorStop) {
   };
   for (Case c : {Case{0, 1, 3}, Case{26, 1, 3}, Case{1, 81, 3}, Case{1, 0, 120}, Case{1, -2, 9}}) {
     int16_t column = c.column;
-    EXPECT_THROW(PrintAt(c.row, column, 7, 0, Text(c.length, 'x')), pc::ErrorStop)
+    EXPECT_THROW(PrintAt(c.row, column, 7, 0, Text(c.length, 'x')), lxorb::ErrorStop)
         << "row " << c.row << " column " << c.column;
   }
 }

@@ -56,14 +56,14 @@ TEST_F(ConsoleTest, PrintingPastTheBottomScrollsTheScreenUp) {
 }
 
 TEST_F(ConsoleTest, PositionsColoursAndCellsOffTheScreenAreErrorStops) {
-  EXPECT_THROW(pc::console::locate(0, 1), pc::ErrorStop);
-  EXPECT_THROW(pc::console::locate(1, 81), pc::ErrorStop);
-  EXPECT_THROW(pc::console::setColours(32, 0), pc::ErrorStop);
-  EXPECT_THROW(pc::console::setColours(7, 16), pc::ErrorStop);
-  EXPECT_THROW(pc::console::setCursorShape(0, 32), pc::ErrorStop);
-  EXPECT_THROW(pc::console::attributeAt(0, 5), pc::ErrorStop);
-  EXPECT_THROW(pc::console::characterAt(26, 1), pc::ErrorStop);
-  EXPECT_THROW(pc::console::attributeAt(1, 0), pc::ErrorStop);
+  EXPECT_THROW(pc::console::locate(0, 1), lxorb::ErrorStop);
+  EXPECT_THROW(pc::console::locate(1, 81), lxorb::ErrorStop);
+  EXPECT_THROW(pc::console::setColours(32, 0), lxorb::ErrorStop);
+  EXPECT_THROW(pc::console::setColours(7, 16), lxorb::ErrorStop);
+  EXPECT_THROW(pc::console::setCursorShape(0, 32), lxorb::ErrorStop);
+  EXPECT_THROW(pc::console::attributeAt(0, 5), lxorb::ErrorStop);
+  EXPECT_THROW(pc::console::characterAt(26, 1), lxorb::ErrorStop);
+  EXPECT_THROW(pc::console::attributeAt(1, 0), lxorb::ErrorStop);
   EXPECT_EQ(pc::console::attributeAt(25, 80), 0x07);
 }
 

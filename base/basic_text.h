@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/ascii_case.h"
 #include "platform/common/error_stop.h"
 
 namespace lxorb {
@@ -17,25 +16,25 @@ namespace text {
 
 // The characters from position `start` on, at most `length` of them.
 inline Text mid(const Text& s, long start, long length) {
-  if (start < 1) pc::errorStop(pc::StopKind::InvalidArgument, "substring from position below 1");
-  if (length < 0) pc::errorStop(pc::StopKind::InvalidArgument, "substring of negative length");
+  if (start < 1) errorStop(StopKind::InvalidArgument, "substring from position below 1");
+  if (length < 0) errorStop(StopKind::InvalidArgument, "substring of negative length");
   if (static_cast<size_t>(start) > s.size()) return Text();
   return s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length));
 }
 
 inline Text mid(const Text& s, long start) {
-  if (start < 1) pc::errorStop(pc::StopKind::InvalidArgument, "substring from position below 1");
+  if (start < 1) errorStop(StopKind::InvalidArgument, "substring from position below 1");
   if (static_cast<size_t>(start) > s.size()) return Text();
   return s.substr(static_cast<size_t>(start - 1));
 }
 
 inline Text left(const Text& s, long count) {
-  if (count < 0) pc::errorStop(pc::StopKind::InvalidArgument, "substring of negative length");
+  if (count < 0) errorStop(StopKind::InvalidArgument, "substring of negative length");
   return s.substr(0, static_cast<size_t>(count));
 }
 
 inline Text right(const Text& s, long count) {
-  if (count < 0) pc::errorStop(pc::StopKind::InvalidArgument, "substring of negative length");
+  if (count < 0) errorStop(StopKind::InvalidArgument, "substring of negative length");
   size_t n = static_cast<size_t>(count);
   return n >= s.size() ? s : s.substr(s.size() - n);
 }
@@ -43,7 +42,7 @@ inline Text right(const Text& s, long count) {
 // 1-based position of `sought` in `s` at or after `start`, 0 when absent
 // (case-sensitive). An empty `sought` is found at `start` when that lies in `s`.
 inline long find(long start, const Text& s, const Text& sought) {
-  if (start < 1) pc::errorStop(pc::StopKind::InvalidArgument, "search from position below 1");
+  if (start < 1) errorStop(StopKind::InvalidArgument, "search from position below 1");
   if (static_cast<size_t>(start) > s.size()) return 0;
   size_t at = s.find(sought, static_cast<size_t>(start - 1));
   return at == Text::npos ? 0 : static_cast<long>(at + 1);
@@ -54,7 +53,7 @@ inline long find(const Text& s, const Text& sought) { return find(1, s, sought);
 inline bool contains(const Text& s, const Text& sought) { return s.find(sought) != Text::npos; }
 
 // Capitals for a to z only, as DOS and the command line see them.
-inline Text upper(const Text& s) { return pc::asciiUpper(s); }
+Text upper(const Text& s);
 
 inline Text spaces(long count) { return count > 0 ? Text(static_cast<size_t>(count), ' ') : Text(); }
 
