@@ -4,7 +4,6 @@
 // devices and are not files here.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "platform/dos/dos_file_services.h"
 #include "platform/board/machine.h"
+#include "platform/host/descriptor_io.h"
 #include "platform/host/host_open.h"
 
 namespace pc {
@@ -42,8 +42,8 @@ class FileHandles {
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return DosError::AccessDenied;
     for (uint16_t slot = 0; slot < files_.size(); ++slot) {
-      if (files_[slot]) continue;
-      files_[slot] = std::move(fd);
+      if (files_[slot].fd) continue;
+      files_[slot] = OpenFile{std::move(fd), 0};
       handle = static_cast<uint16_t>(kFirstFileHandle + slot);
       return DosError::None;
     }
@@ -52,18 +52,13 @@ class FileHandles {
 
   // 0, or the DOS error; the bytes read into DS:DX, their count in `count`.
   DosError read(Machine& machine, const Registers& r, uint16_t& count) {
-    UniqueFd* file = find(r.bx);
+    OpenFile* file = find(r.bx);
     if (!file) return DosError::InvalidHandle;
     std::string bytes(r.cx, '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::read(file->get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return DosError::AccessDenied;
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
+    ssize_t done = readAt(file->fd.get(), bytes.data(), bytes.size(), file->position);
+    if (done < 0) return DosError::AccessDenied;
+    bytes.resize(static_cast<size_t>(done));
+    file->position += bytes.size();
     machine.memory().writeBytes(r.ds, r.dx, bytes);
     count = static_cast<uint16_t>(done);
     return DosError::None;
@@ -95,20 +90,26 @@ class FileHandles {
   }
 
   DosError close(uint16_t handle) {
-    UniqueFd* file = find(handle);
+    OpenFile* file = find(handle);
     if (!file) return DosError::InvalidHandle;
-    file->reset();
+    *file = OpenFile();
     return DosError::None;
   }
 
  private:
-  UniqueFd* find(uint16_t handle) {
+  // A file the program opened, and where its next read begins.
+  struct OpenFile {
+    UniqueFd fd;
+    uint64_t position = 0;
+  };
+
+  OpenFile* find(uint16_t handle) {
     if (handle < kFirstFileHandle || handle >= kFirstFileHandle + files_.size()) return nullptr;
-    UniqueFd& file = files_[handle - kFirstFileHandle];
-    return file ? &file : nullptr;
+    OpenFile& file = files_[handle - kFirstFileHandle];
+    return file.fd ? &file : nullptr;
   }
 
-  std::array<UniqueFd, kHandles - kFirstFileHandle> files_;
+  std::array<OpenFile, kHandles - kFirstFileHandle> files_;
 };
 
 }  // namespace
