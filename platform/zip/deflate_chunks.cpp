@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/host/descriptor_io.h"
 #include "platform/zip/deflate_block_walk.h"
 
 namespace pc::zip {
@@ -127,15 +128,9 @@ uint64_t worstChunkGrowth(uint64_t size, size_t chunkSize) {
 }
 
 int readAt(int fd, char* into, size_t length, uint64_t offset) {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return kFileEnded;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
+  ssize_t read = pc::readAt(fd, into, length, offset);
+  if (read < 0) return errno;
+  return static_cast<size_t>(read) < length ? kFileEnded : 0;
 }
 
 uint32_t combineCrc(uint32_t first, uint32_t second, uint64_t secondSize) {

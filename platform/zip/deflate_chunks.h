@@ -77,8 +77,8 @@ uint64_t storedChunkSize(uint64_t size);
 // input: the cost of the stored blocks and the chunk ends.
 uint64_t worstChunkGrowth(uint64_t size, size_t chunkSize = kChunkSize);
 
-// Reads `length` bytes of a file at `offset`, going on after a signal: 0, the
-// errno of a failed read, or kFileEnded when the file ends first.
+// Reads `length` bytes of a file at `offset` (with pc::readAt): 0, the errno
+// of a failed read, or kFileEnded when the file ends first.
 constexpr int kFileEnded = -1;
 int readAt(int fd, char* into, size_t length, uint64_t offset);
 
