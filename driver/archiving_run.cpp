@@ -140,17 +140,19 @@ long runArchiving(const Target& target) {
   float processedCount = 0;
   long failedCount = 0;
 
-  const int16_t lastRow = entryCount;
-  for (int16_t row = 1; row <= lastRow; ++row) {
+  // The row counts in a wider type: the largest table's last row is the
+  // highest an int16_t holds.
+  const int32_t lastRow = entryCount;
+  for (int32_t row = 1; row <= lastRow; ++row) {
     const Text typed = pc::pollKey();
     if (typed.size() == 1 && text::code(typed[0]) == key::kEsc) {
       printLine("");
       printLine("User Aborted Process");
       break;
     }
-    const Text& name = fileTable.cell(row, 0);
+    const Text& name = fileTable.cell(static_cast<int16_t>(row), 0);
     if (text::contains(name, "LX_ORB") || text::contains(name, "ZIP")) continue;
-    if (text::value(fileTable.cell(row, 3)) == 0) continue;
+    if (text::value(fileTable.cell(static_cast<int16_t>(row), 3)) == 0) continue;
 
     printLine("");
     pc::console::setColours(colour::kYellow, colour::kBlack);

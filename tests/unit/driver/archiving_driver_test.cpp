@@ -97,4 +97,17 @@ TEST_F(ArchivingDriverTest, ACommandProcessorThatCannotStartIsAnErrorStopOfItsKi
   EXPECT_TRUE(archives().empty());
 }
 
+TEST_F(ArchivingDriverTest, TheLargestTableIsWalkedToItsLastRow) {
+  // Beside the four of the fixture: 32,767 rows, the most a table holds, and
+  // one entry more, left out.
+  for (int i = 0; i < 32'764; ++i) drive.write("E" + std::to_string(i) + ".TXT", "");
+  start({}, " *.TXT");
+  EXPECT_EQ(runDriver(), 0);
+  const std::string transcript = headless->transcript();
+  EXPECT_NE(transcript.find("\n1 more matching entries were left out: one run takes at most 32767\n"),
+            std::string::npos)
+      << transcript.substr(transcript.size() > 400 ? transcript.size() - 400 : 0);
+  EXPECT_NE(transcript.find("\n 3 files processed\n"), std::string::npos);
+}
+
 }  // namespace
