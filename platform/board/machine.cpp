@@ -60,25 +60,36 @@ void Machine::idle() {
   backend_->pollInput(*this);
 }
 
+// The time the program's polls are measured by: the host's; on the virtual
+// clock, which stands still while the program runs, its ticks and a
+// microsecond for each poll (about what a poll takes on a terminal).
+SpinDetector::Time Machine::pollTime() {
+  if (clock_.mode() == Clock::Mode::Host) return std::chrono::steady_clock::now();
+  const std::chrono::duration<double> ticks(clock_.ticks() * Clock::kSecondsPerTick);
+  return SpinDetector::Time(
+      std::chrono::duration_cast<SpinDetector::Duration>(ticks + std::chrono::microseconds(virtualPolls_)));
+}
+
+void Machine::sleepIfSpinning() {
+  ++virtualPolls_;
+  if (spinning_.quietPoll(pollTime(), !waitingAgain()))
+    idle();
+  else
+    backend_->flush(*this);
+  spinning_.returned(pollTime());
+}
+
 std::string Machine::pollKey() {
-  // A program that polls between pieces of work (the archiving run polls once
-  // per row of its table, 255 at most) is not waiting; one that waits polls
-  // in a loop, so on the host's clock a poll sleeps only once that many have
-  // found nothing in a row. On the virtual clock, where time moves only while
-  // the program sleeps, every quiet poll after the first does.
-  constexpr uint32_t kQuietPollsBeforeSleeping = 256;
-  if (!hookedKeys_.empty()) return takeHookedKey();
+  if (!hookedKeys_.empty()) {
+    spinning_.keyFound();
+    return takeHookedKey();
+  }
   backend_->pollInput(*this);
   if (keyboard_.empty()) {
-    bool again = waitingAgain();
-    quietPolls_ = again ? quietPolls_ + 1 : 0;
-    if (again && (clock_.mode() == Clock::Mode::Virtual || quietPolls_ >= kQuietPollsBeforeSleeping))
-      idle();
-    else
-      backend_->flush(*this);
+    sleepIfSpinning();
   } else {
     lastWaitActivity_ = ~0ull;
-    quietPolls_ = 0;
+    spinning_.keyFound();
   }
   if (!keyHook_) return keyboard_.take();
   std::optional<Key> key = keyboard_.takeKey();

@@ -16,6 +16,7 @@
 #include "platform/board/program_table.h"
 #include "platform/dosfs/dos_kernel.h"
 #include "platform/hardware/hardware.h"
+#include "platform/hardware/spin_detector.h"
 
 namespace pc {
 
@@ -38,9 +39,9 @@ class Machine : public Hardware {
   void interrupt(uint8_t number, Registers& regs);
 
   // A key poll: empty, one character, or code 0 and a scan code. A poll that
-  // finds nothing right after another wait with no activity between them
-  // sleeps until input arrives or the next tick is due; on the host's clock
-  // only once 256 polls in a row have found nothing.
+  // finds nothing sleeps until input arrives or the next tick is due once the
+  // program spins on the keyboard (see SpinDetector), never while it works
+  // between its polls.
   std::string pollKey();
 
   // Installs a KeyHook (see keyboard.h); an empty hook removes it, and with
@@ -71,6 +72,8 @@ class Machine : public Hardware {
 
  private:
   bool waitingAgain();
+  void sleepIfSpinning();
+  SpinDetector::Time pollTime();
   std::string takeHookedKey();
   void idle();
 
@@ -85,7 +88,8 @@ class Machine : public Hardware {
   uint64_t statusPortReads_ = 0;
   uint64_t activity_ = 0;
   uint64_t lastWaitActivity_ = ~0ull;
-  uint32_t quietPolls_ = 0;  // key polls in a row that found nothing, with nothing else done
+  SpinDetector spinning_;
+  uint64_t virtualPolls_ = 0;  // quiet key polls, a microsecond each on the virtual clock
   uint32_t lastTimerTicks_ = ~0u;
   bool started_ = false;
   Machine* previous_ = nullptr;
