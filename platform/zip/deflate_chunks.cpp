@@ -94,10 +94,10 @@ ChunkBuffer& ChunkBuffer::operator=(ChunkBuffer&& other) noexcept {
   return *this;
 }
 
-void ChunkBuffer::shrinkToSize() {
+void ChunkBuffer::shrinkToSize(size_t spare) {
   if (!mapped_ || !data_) return;
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  size_t kept = (std::max<size_t>(size_, 1) + page - 1) / page * page;
+  size_t kept = (std::max<size_t>(size_ + spare, 1) + page - 1) / page * page;
   if (kept >= capacity_) return;
   if (::munmap(data_ + kept, capacity_ - kept) == 0) capacity_ = kept;
 }
@@ -139,9 +139,11 @@ uint32_t combineCrc(uint32_t first, uint32_t second, uint64_t secondSize) {
 
 bool deflateChunk(libdeflate_compressor* compressor, const char* data, size_t size, bool last, DeflatedChunk& out) {
   const size_t stored = storedChunkSize(size);
-  out.bytes = ChunkBuffer(stored);
+  out.bytes = ChunkBuffer(stored + kStreamEndRoom);
   if (!out.bytes.valid()) return false;
   out.inputSize = size;
+  out.last = last;
+  out.checked = false;
   out.crc = libdeflate_crc32(0, data, size);
   // Room for the stream and, but for the last chunk, its continuation; a
   // stream that does not fit is no smaller than stored blocks.
@@ -152,7 +154,7 @@ bool deflateChunk(libdeflate_compressor* compressor, const char* data, size_t si
   if (!out.stored && !last) out.stored = !makeContinuable(buffer, n);
   if (out.stored) n = writeStored(buffer, data, size, last);
   out.bytes.setSize(n);
-  out.bytes.shrinkToSize();
+  out.bytes.shrinkToSize(kStreamEndRoom);
   return true;
 }
 

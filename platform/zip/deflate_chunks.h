@@ -37,8 +37,9 @@ class ChunkBuffer {
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }
   void setSize(size_t size) { size_ = size; }  // at most capacity()
-  // Gives back the pages past size() (a buffer from the heap stays as it is).
-  void shrinkToSize();
+  // Gives back the pages past size() + `spare` (a buffer from the heap stays
+  // as it is).
+  void shrinkToSize(size_t spare);
 
  private:
   void free();
@@ -49,13 +50,23 @@ class ChunkBuffer {
   bool mapped_ = false;
 };
 
-// One chunk's part of the stream.
+// One chunk's part of the stream. Its buffer has room for kStreamEndRoom
+// bytes past them.
 struct DeflatedChunk {
   ChunkBuffer bytes;
+  uint64_t index = 0;  // its place in the file, in chunks
   uint64_t inputSize = 0;
   uint32_t crc = 0;     // CRC-32 of the chunk's input
   bool stored = false;  // in stored blocks: deflate did not make it smaller
+  bool last = false;    // it ends the stream
+  // Set by checkChunk (deflate_check.h) when it inflated to its input, with
+  // the CRC-32 of its bytes then.
+  bool checked = false;
+  uint32_t streamCrc = 0;
 };
+
+// What a chunk's buffer holds beyond its bytes: an empty final stored block.
+constexpr size_t kStreamEndRoom = 5;
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }

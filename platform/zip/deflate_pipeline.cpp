@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/host/worker_thread.h"
+#include "platform/zip/deflate_check.h"
 
 namespace pc::zip {
 
@@ -14,7 +15,8 @@ namespace {
 // more that keep every worker busy while the reader takes one.
 constexpr uint64_t kSpareChunks = 2;
 // What the workers of one file may take: their input, their scratch buffer
-// and their compressor (about 650 KiB at level 6), so that a run, with what
+// and their compressor (about 650 KiB at level 6; the decompressor that
+// checks their chunks is far smaller), so that a run, with what
 // the read-ahead of small files holds beside them, stays under 64 MiB however
 // many processors there are.
 constexpr uint64_t kWorkersMemory = 40ull << 20;
@@ -23,19 +25,28 @@ uint64_t workerMemory(size_t chunkSize) { return 2 * static_cast<uint64_t>(chunk
 
 }  // namespace
 
+// A worker's input buffer (the scratch of the check once the chunk is
+// made), its compressor and its decompressor.
 struct DeflatePipeline::Worker {
   DeflatePipeline* pipeline = nullptr;
   pthread_t thread{};
-  Tools tools;
+  Compressor compressor;
+  Decompressor decompressor;
+  ChunkBuffer input;
 };
 
 namespace {
 
-// The compressor of the thread that asks for chunks when no worker runs,
-// kept from file to file.
+// The compressor and decompressor of the thread that asks for chunks when no
+// worker runs, kept from file to file.
 libdeflate_compressor* ownCompressor() {
   thread_local Compressor kept = makeCompressor();
   if (!kept) kept = makeCompressor();
+  return kept.get();
+}
+libdeflate_decompressor* ownDecompressor() {
+  thread_local Decompressor kept = makeDecompressor();
+  if (!kept) kept = makeDecompressor();
   return kept.get();
 }
 
@@ -66,9 +77,11 @@ DeflatePipeline::DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, uns
     Worker* worker = new (std::nothrow) Worker;
     if (!worker) break;
     worker->pipeline = this;
-    worker->tools.compressor = makeCompressor();
-    worker->tools.input = ChunkBuffer(chunkSize_);
-    if (!worker->tools.compressor || !worker->tools.input.valid() || !startWorkerThread(worker->thread, run, worker)) {
+    worker->compressor = makeCompressor();
+    worker->decompressor = makeDecompressor();
+    worker->input = ChunkBuffer(chunkSize_);
+    if (!worker->compressor || !worker->decompressor || !worker->input.valid() ||
+        !startWorkerThread(worker->thread, run, worker)) {
       delete worker;
       break;
     }
@@ -108,7 +121,7 @@ void DeflatePipeline::work(Worker& worker) {
       index = nextToClaim_++;
     }
     Result result;
-    produce(index, worker.tools.compressor.get(), worker.tools.input.data(), result);
+    produce(index, worker.compressor.get(), worker.decompressor.get(), worker.input.data(), result);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       slots_[index % window_] = std::move(result);
@@ -118,7 +131,8 @@ void DeflatePipeline::work(Worker& worker) {
   }
 }
 
-void DeflatePipeline::produce(uint64_t index, libdeflate_compressor* compressor, char* input, Result& result) const {
+void DeflatePipeline::produce(uint64_t index, libdeflate_compressor* compressor, libdeflate_decompressor* decompressor,
+                              char* input, Result& result) const {
   uint64_t offset = index * chunkSize_;
   size_t length = static_cast<size_t>(std::min<uint64_t>(chunkSize_, size_ - offset));
   int read = readAt(fd_, input, length, offset);
@@ -131,10 +145,19 @@ void DeflatePipeline::produce(uint64_t index, libdeflate_compressor* compressor,
     return;
   }
   bool last = index + 1 == chunkCount_;
+  // A chunk made ahead was checked where it was made.
   if (chunkCount_ == 1 && madeAhead_.readAhead &&
       madeAhead_.readAhead->take(madeAhead_.device, madeAhead_.inode, input, length, result.chunk))
     return;
-  if (!deflateChunk(compressor, input, length, last, result.chunk)) result.outOfMemory = true;
+  if (!deflateChunk(compressor, input, length, last, result.chunk)) {
+    result.outOfMemory = true;
+    return;
+  }
+  result.chunk.index = index;
+  if (chunkSeam) chunkSeam(result.chunk, ChunkStage::Deflated);
+  // The input is no longer needed: it takes the chunk inflated again. A chunk
+  // that fails goes on unchecked, for the writer's check to refuse.
+  checkChunk(decompressor, result.chunk, input);
 }
 
 bool DeflatePipeline::next(DeflatedChunk& out) {
@@ -145,13 +168,14 @@ bool DeflatePipeline::next(DeflatedChunk& out) {
     if (!ownInput_.valid() || ownInput_.capacity() == 0)
       ownInput_ = ChunkBuffer(static_cast<size_t>(std::min<uint64_t>(chunkSize_, size_ - nextToGive_ * chunkSize_)));
     libdeflate_compressor* compressor = ownCompressor();
-    if (!compressor || !ownInput_.valid()) {
+    libdeflate_decompressor* decompressor = ownDecompressor();
+    if (!compressor || !decompressor || !ownInput_.valid()) {
       ownInput_ = ChunkBuffer();
       failure_ = "out of memory";
       outOfMemory_ = true;
       return false;
     }
-    produce(nextToGive_, compressor, ownInput_.data(), result);
+    produce(nextToGive_, compressor, decompressor, ownInput_.data(), result);
   } else {
     std::unique_lock<std::mutex> lock(mutex_);
     uint64_t slot = nextToGive_ % window_;
@@ -172,6 +196,7 @@ bool DeflatePipeline::next(DeflatedChunk& out) {
     return false;
   }
   out = std::move(result.chunk);
+  if (chunkSeam) chunkSeam(out, ChunkStage::HandedOut);
   return true;
 }
 

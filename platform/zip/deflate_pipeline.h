@@ -59,8 +59,10 @@ class DeflatePipeline {
 
   static void* run(void* worker);
   void work(Worker& worker);
-  // Reads and deflates chunk `index` with the given resources into `result`.
-  void produce(uint64_t index, libdeflate_compressor* compressor, char* input, Result& result) const;
+  // Reads, deflates and checks chunk `index` with the given resources into
+  // `result`; `input` holds a chunk.
+  void produce(uint64_t index, libdeflate_compressor* compressor, libdeflate_decompressor* decompressor, char* input,
+               Result& result) const;
 
   int fd_;
   uint64_t size_;
@@ -80,12 +82,8 @@ class DeflatePipeline {
   bool stopping_ = false;
   std::vector<Worker*> workers_;
 
-  // A worker's input buffer and compressor. With no worker, the asking
-  // thread reads into own_ and deflates with a compressor it keeps.
-  struct Tools {
-    Compressor compressor;
-    ChunkBuffer input;
-  };
+  // With no worker, the asking thread reads into ownInput_ and deflates with
+  // a compressor it keeps.
   ChunkBuffer ownInput_;
 
   std::string failure_;

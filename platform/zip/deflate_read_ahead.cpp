@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/host/worker_thread.h"
+#include "platform/zip/deflate_check.h"
 #include "platform/zip/zip_update.h"
 
 namespace pc::zip {
@@ -104,7 +105,9 @@ bool DeflateReadAhead::claim(uint64_t& index) {
 
 void DeflateReadAhead::work() {
   Compressor compressor = makeCompressor();
-  if (!compressor) return;  // short of memory: the other workers, or the archiver, do it
+  Decompressor decompressor = makeDecompressor();
+  ChunkBuffer scratch;                       // where a chunk is inflated again, as large as the largest file made yet
+  if (!compressor || !decompressor) return;  // short of memory: the other workers, or the archiver, do it
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     uint64_t index = 0;
@@ -122,7 +125,7 @@ void DeflateReadAhead::work() {
     job.inode = at(index).inode;
     job.size = at(index).size;
     lock.unlock();
-    bool made = make(job, compressor.get());
+    bool made = make(job, compressor.get(), decompressor.get(), scratch);
     lock.lock();
     // The archiver may have gone past the file meanwhile.
     if (index < firstIndex_) {
@@ -139,7 +142,8 @@ void DeflateReadAhead::work() {
   }
 }
 
-bool DeflateReadAhead::make(Expected& file, libdeflate_compressor* compressor) {
+bool DeflateReadAhead::make(Expected& file, libdeflate_compressor* compressor, libdeflate_decompressor* decompressor,
+                            ChunkBuffer& scratch) {
   UniqueFd opened;
   struct stat status {};
   if (!openRegularFile(file.directory.get(), file.hostName, opened, status).ok()) return false;
@@ -150,7 +154,15 @@ bool DeflateReadAhead::make(Expected& file, libdeflate_compressor* compressor) {
   file.input = ChunkBuffer(static_cast<size_t>(file.size));
   if (!file.input.valid() || readAt(opened.get(), file.input.data(), file.input.capacity(), 0) != 0) return false;
   file.input.setSize(file.input.capacity());
-  return deflateChunk(compressor, file.input.data(), file.input.size(), true, file.chunk);
+  if (scratch.capacity() < file.size) scratch = ChunkBuffer(static_cast<size_t>(file.size));
+  if (!scratch.valid() || !deflateChunk(compressor, file.input.data(), file.input.size(), true, file.chunk)) {
+    scratch = ChunkBuffer();
+    return false;
+  }
+  if (chunkSeam) chunkSeam(file.chunk, ChunkStage::Deflated);
+  // One that fails is handed over unchecked, for the writer's check to refuse.
+  checkChunk(decompressor, file.chunk, scratch.data());
+  return true;
 }
 
 bool DeflateReadAhead::take(dev_t device, ino_t inode, const char* data, size_t size, DeflatedChunk& out) {

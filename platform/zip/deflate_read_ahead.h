@@ -83,8 +83,10 @@ class DeflateReadAhead {
   // file costs to archive, so the workers are woken only when all sleep and
   // what is done ahead runs low; an awake worker wakes the next.
   bool workersWanted() const;
-  // Reads and deflates a file, with no lock held; false when it cannot be.
-  static bool make(Expected& file, libdeflate_compressor* compressor);
+  // Reads, deflates and checks a file, with no lock held, inflating it again
+  // into `scratch` (made larger when it must); false when it cannot be.
+  static bool make(Expected& file, libdeflate_compressor* compressor, libdeflate_decompressor* decompressor,
+                   ChunkBuffer& scratch);
   Expected& at(uint64_t index) { return expected_[index - firstIndex_]; }
   const Expected& at(uint64_t index) const { return expected_[index - firstIndex_]; }
   // Gives up the files before `index`.

@@ -110,6 +110,7 @@ bool EntrySource::fillNext() {
   } catch (const std::bad_alloc&) {
     return fail("out of memory", true);
   }
+  if (deflated_) check_.chunk(current_);
   ++nextChunk_;
   position_ = 0;
   crc_ = combineCrc(crc_, current_.crc, current_.inputSize);
@@ -131,11 +132,22 @@ zip_int64_t EntrySource::read(char* data, uint64_t length) {
     }
     size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, current_.bytes.size() - position_));
     std::memcpy(data + done, current_.bytes.data() + position_, n);
+    if (deflated_) check_.written(data + done, n);
     position_ += n;
     done += n;
   }
   written_ += done;
-  if (inputDone_ == size_ && position_ == current_.bytes.size()) dataSize_ = written_;
+  if (inputDone_ == size_ && position_ == current_.bytes.size()) {
+    dataSize_ = written_;
+    // All of it is read: libzip writes the rest of the archive and commits it
+    // only when this read does not fail.
+    if (std::string problem = deflated_ ? check_.problem(size_, crc_) : ""; !problem.empty()) {
+      fail("the deflated data failed its check against the file (" + problem + ")", false);
+      checkFailed_ = true;
+      zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+      return -1;
+    }
+  }
   return static_cast<zip_int64_t>(done);
 }
 
@@ -167,6 +179,7 @@ zip_int64_t EntrySource::answer(void* data, zip_uint64_t length, zip_source_cmd_
       s.position_ = 0;
       s.inputDone_ = s.written_ = 0;
       s.crc_ = 0;
+      s.check_.restart();
       return 0;
     case ZIP_SOURCE_READ: return s.read(static_cast<char*>(data), length);
     case ZIP_SOURCE_CLOSE: s.pipeline_.reset(); return 0;

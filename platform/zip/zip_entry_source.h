@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/unique_fd.h"
+#include "platform/zip/deflate_check.h"
 #include "platform/zip/deflate_pipeline.h"
 
 namespace pc::zip {
@@ -52,6 +53,8 @@ class EntrySource {
   uint64_t dataSize() const { return dataSize_; }
   const std::string& failure() const { return failure_; }
   bool outOfMemory() const { return outOfMemory_; }
+  // The deflated data written failed its check against the file (deflate_check.h).
+  bool checkFailed() const { return checkFailed_; }
 
   // The chunks kept from prepare() and the workers still at work, let go to
   // save memory: they are made again when libzip reads the data.
@@ -93,8 +96,10 @@ class EntrySource {
   uint32_t crc_ = 0;
   ProgressCallback progress_;
 
+  JoinedStreamCheck check_;  // of the deflated data as libzip reads it
   std::string failure_;
   bool outOfMemory_ = false;
+  bool checkFailed_ = false;
   zip_error_t error_;
 };
 

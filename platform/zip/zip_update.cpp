@@ -392,7 +392,10 @@ Outcome ArchiveUpdate::commit() {
     // A file that could not be read, or memory that ran out, says more than libzip.
     for (const EntrySource& data : s.sources)
       if (!data.failure().empty())
-        out = Outcome::failure(data.outOfMemory() ? Problem::OutOfMemory : Problem::CannotOpen, data.failure());
+        out = Outcome::failure(data.outOfMemory()   ? Problem::OutOfMemory
+                               : data.checkFailed() ? Problem::WriteFailed
+                                                    : Problem::CannotOpen,
+                               data.failure());
     if (!s.file->commitProblem().empty()) out.detail = s.file->commitProblem();
     if (zip_error_code_zip(zip_get_error(s.archive)) == ZIP_ER_MEMORY) out.problem = Problem::OutOfMemory;
     zip_discard(s.archive);
