@@ -10,9 +10,9 @@ namespace {
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bit reader loads little-endian words");
 
 constexpr int kMaxCodeBits = 15;
-constexpr int kTableBits = 10;  // codes up to this long are decoded by one lookup
 constexpr int kLitLenCodes = 288;
 constexpr int kDistanceCodes = 30;
+constexpr int kDistanceSymbols = 32;  // the fixed code's two that never occur among them
 
 // Extra bits of the length codes 257..285 and of the distance codes 0..29.
 constexpr std::array<uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
@@ -28,9 +28,12 @@ class BitReader {
  public:
   BitReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
 
+  // Whether a refill would reach past the end: until then every bit in the
+  // buffer is one of the stream's.
+  bool nearEnd() const { return next_ + 8 > size_; }
   // At least 56 bits in the buffer.
   void refill() {
-    if (next_ + 8 <= size_) {
+    if (!nearEnd()) {
       uint64_t word;
       std::memcpy(&word, data_ + next_, sizeof word);
       buffer_ |= word << count_;
@@ -72,67 +75,142 @@ class BitReader {
   unsigned count_ = 0;
 };
 
-// A canonical Huffman code: codes of up to kTableBits bits are decoded by a
-// table indexed by the next bits of the stream, longer ones code by code.
+// What a symbol is to the walk, and the bits that follow its code.
+enum Kind : uint32_t { kInvalid = 0, kLiteral = 1, kLength = 2, kEnd = 3, kDistance = 4, kLonger = 5 };
+struct Meaning {
+  Kind kind;
+  unsigned extraBits;
+};
+
+// A canonical Huffman code decoded by tables: a lookup of the stream's next
+// kMainBits bits gives a code up to that long; a longer one is found by a
+// second lookup in the part of the table for its first kMainBits bits. An
+// entry holds the bits to consume (the code's and its extra bits) in its low
+// byte, the symbol's kind in bits 8 to 11 and the symbol from bit 16; that of
+// a longer code holds where its part of the table starts (from bit 16) and
+// the bits that index it (bits 12 to 15). Entry 0: no such code.
+template <int kMainBits, int kCapacity>
 class HuffmanCode {
  public:
-  // False for lengths that over-subscribe the code. An incomplete code is
-  // taken; a code it lacks fails to decode.
-  bool build(const uint8_t* lengths, int symbolCount) {
-    count_.fill(0);
-    for (int s = 0; s < symbolCount; ++s) ++count_[lengths[s]];
-    count_[0] = 0;
+  // False for lengths that over-subscribe the code, or that leave it so
+  // incomplete that its long codes need more table than there is (no
+  // compressor makes such a code). An incomplete code is taken; a code it
+  // lacks fails to decode.
+  template <typename MeaningOf>
+  bool build(const uint8_t* lengths, int symbolCount, MeaningOf meaningOf) {
+    std::array<uint16_t, kMaxCodeBits + 1> count{};
+    for (int s = 0; s < symbolCount; ++s) ++count[lengths[s]];
+    count[0] = 0;
     int left = 1;
     for (int length = 1; length <= kMaxCodeBits; ++length) {
-      left = (left << 1) - count_[length];
+      left = (left << 1) - count[length];
       if (left < 0) return false;
     }
     std::array<uint16_t, kMaxCodeBits + 2> offset{};
-    for (int length = 1; length <= kMaxCodeBits; ++length) offset[length + 1] = offset[length] + count_[length];
+    for (int length = 1; length <= kMaxCodeBits; ++length) offset[length + 1] = offset[length] + count[length];
+    std::array<uint16_t, kLitLenCodes> sorted{};
     for (int s = 0; s < symbolCount; ++s)
-      if (lengths[s] != 0) symbols_[offset[lengths[s]]++] = static_cast<uint16_t>(s);
-    table_.fill(0);
+      if (lengths[s] != 0) sorted[offset[lengths[s]]++] = static_cast<uint16_t>(s);
+
+    std::fill(table_.begin(), table_.begin() + (1 << kMainBits), 0);
+    uint32_t used = 1u << kMainBits;  // the longer codes' parts follow the main table
+    uint32_t prefix = ~0u, partStart = 0;
+    int partBits = 0;
+    std::array<uint16_t, kMaxCodeBits + 1> remaining = count;  // codes of each length not yet placed
     uint32_t code = 0;
     int index = 0;
-    for (int length = 1; length <= kTableBits; ++length, code <<= 1) {
-      for (int k = 0; k < count_[length]; ++k, ++index, ++code) {
-        uint32_t reversed = 0;
-        for (int bit = 0; bit < length; ++bit) reversed |= ((code >> bit) & 1) << (length - 1 - bit);
-        const uint16_t entry = static_cast<uint16_t>(symbols_[index] << 4 | length);
-        for (uint32_t at = reversed; at < table_.size(); at += 1u << length) table_[at] = entry;
+    for (int length = 1; length <= kMaxCodeBits; ++length, code <<= 1) {
+      for (int k = 0; k < count[length]; ++k, ++index, ++code, --remaining[length]) {
+        const int symbol = sorted[index];
+        const Meaning meaning = meaningOf(symbol);
+        const auto entry = [&](int bits) {
+          return meaning.kind == kInvalid ? 0u
+                                          : static_cast<uint32_t>(symbol) << 16 | meaning.kind << 8 |
+                                                (static_cast<uint32_t>(bits) + meaning.extraBits);
+        };
+        if (length <= kMainBits) {
+          for (uint32_t at = reversed(code, length); at < (1u << kMainBits); at += 1u << length)
+            table_[at] = entry(length);
+          continue;
+        }
+        const int rest = length - kMainBits;
+        const uint32_t first = reversed(code >> rest, kMainBits);
+        if (first != prefix) {
+          // A new part, as large as the codes still to come (this one and
+          // those after it in the canonical order) fill.
+          prefix = first;
+          partBits = rest;
+          for (int room = 1 << rest; kMainBits + partBits < kMaxCodeBits; room <<= 1) {
+            room -= remaining[kMainBits + partBits];
+            if (room <= 0) break;
+            ++partBits;
+          }
+          partStart = used;
+          used += 1u << partBits;
+          if (used > kCapacity) return false;
+          std::fill(table_.begin() + partStart, table_.begin() + used, 0);
+          table_[first] = partStart << 16 | static_cast<uint32_t>(partBits) << 12 | kLonger << 8 | kMainBits;
+        }
+        if (rest > partBits) return false;
+        for (uint32_t at = reversed(code & ((1u << rest) - 1), rest); at < (1u << partBits); at += 1u << rest)
+          table_[partStart + at] = entry(rest);
       }
     }
     return true;
   }
 
-  // The next symbol, or -1 for a code that is not there. Needs 15 bits in
-  // the reader's buffer.
-  int decode(BitReader& in) const {
-    if (uint16_t entry = table_[in.peek(kTableBits)]; entry != 0) {
-      in.consume(entry & 15);
-      return entry >> 4;
-    }
-    int code = 0, first = 0, index = 0;
-    for (int length = 1; length <= kMaxCodeBits; ++length) {
-      code |= static_cast<int>(in.bits(1));
-      const int count = count_[length];
-      if (code - count < first) return symbols_[index + (code - first)];
-      index += count;
-      first = (first + count) << 1;
-      code <<= 1;
-    }
-    return -1;
+  // The entry of the next code, its bits (with those of a longer code's
+  // first lookup) in its low byte; nothing is consumed. 0 for a code that is
+  // not there. Needs 15 bits and the extra bits in the reader's buffer.
+  uint32_t peek(const BitReader& in) const {
+    const uint32_t entry = table_[in.peek(kMainBits)];
+    if (kindOf(entry) != kLonger) return entry;
+    const uint32_t longer = table_[(entry >> 16) + (in.peek(kMainBits + (entry >> 12 & 0xF)) >> kMainBits)];
+    return longer == 0 ? 0 : longer + kMainBits;
   }
+  // The same, its bits consumed.
+  uint32_t decode(BitReader& in) const {
+    const uint32_t entry = peek(in);
+    in.consume(entry & 0xFF);
+    return entry;
+  }
+  static Kind kindOf(uint32_t entry) { return static_cast<Kind>(entry >> 8 & 0xF); }
+  static int symbolOf(uint32_t entry) { return static_cast<int>(entry >> 16); }
 
  private:
-  std::array<uint16_t, kMaxCodeBits + 1> count_{};
-  std::array<uint16_t, kLitLenCodes> symbols_{};
-  std::array<uint16_t, 1 << kTableBits> table_{};
+  static uint32_t reversed(uint32_t code, int length) {
+    uint32_t out = 0;
+    for (int bit = 0; bit < length; ++bit) out |= ((code >> bit) & 1) << (length - 1 - bit);
+    return out;
+  }
+
+  std::array<uint32_t, kCapacity> table_{};
 };
 
+// The main tables' bits, and room beyond them for the longer codes' parts
+// (a complete code needs less than a fifth of it).
+using LiteralCode = HuffmanCode<11, (1 << 11) + 2048>;
+using DistanceCode = HuffmanCode<8, (1 << 8) + 1024>;
+using LengthCode = HuffmanCode<7, 1 << 7>;
+
+Meaning literalMeaning(int symbol) {
+  if (symbol < 256) return {kLiteral, 0};
+  if (symbol == 256) return {kEnd, 0};
+  const int lengthCode = symbol - 257;
+  if (lengthCode >= static_cast<int>(kLengthExtra.size())) return {kInvalid, 0};
+  return {kLength, kLengthExtra[lengthCode]};
+}
+Meaning distanceMeaning(int symbol) {
+  if (symbol >= kDistanceCodes) return {kInvalid, 0};
+  return {kDistance, kDistanceExtra[symbol]};
+}
+// The code length code's symbols: a length of 0 to 15, or a repeat (16 to
+// 18), whose extra bits are read apart.
+Meaning lengthCodeMeaning(int) { return {kLiteral, 0}; }
+
 struct BlockCodes {
-  HuffmanCode literals;  // literals, the end of the block and lengths
-  HuffmanCode distances;
+  LiteralCode literals;  // literals, the end of the block and lengths
+  DistanceCode distances;
 };
 
 const BlockCodes& fixedCodes() {
@@ -140,10 +218,10 @@ const BlockCodes& fixedCodes() {
     BlockCodes fixed;
     std::array<uint8_t, kLitLenCodes> lengths{};
     for (int s = 0; s < kLitLenCodes; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
-    fixed.literals.build(lengths.data(), kLitLenCodes);
-    std::array<uint8_t, kDistanceCodes> distances;
+    fixed.literals.build(lengths.data(), kLitLenCodes, literalMeaning);
+    std::array<uint8_t, kDistanceSymbols> distances;
     distances.fill(5);
-    fixed.distances.build(distances.data(), kDistanceCodes);
+    fixed.distances.build(distances.data(), kDistanceSymbols, distanceMeaning);
     return fixed;
   }();
   return codes;
@@ -161,13 +239,14 @@ bool readDynamicCodes(BitReader& in, BlockCodes& codes) {
     in.refill();
     lengthCodeLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.bits(3));
   }
-  HuffmanCode lengthCode;
-  if (!lengthCode.build(lengthCodeLengths.data(), 19)) return false;
+  LengthCode lengthCode;
+  if (!lengthCode.build(lengthCodeLengths.data(), 19, lengthCodeMeaning)) return false;
   std::array<uint8_t, 286 + kDistanceCodes> lengths{};
   for (int i = 0; i < literalCount + distanceCount;) {
     in.refill();
-    const int symbol = lengthCode.decode(in);
-    if (symbol < 0) return false;
+    const uint32_t entry = lengthCode.decode(in);
+    if (entry == 0) return false;
+    const int symbol = LengthCode::symbolOf(entry);
     if (symbol < 16) {
       lengths[i++] = static_cast<uint8_t>(symbol);
       continue;
@@ -187,27 +266,33 @@ bool readDynamicCodes(BitReader& in, BlockCodes& codes) {
     while (times-- > 0) lengths[i++] = repeated;
   }
   if (lengths[256] == 0) return false;  // a block with no end
-  return codes.literals.build(lengths.data(), literalCount) &&
-         codes.distances.build(lengths.data() + literalCount, distanceCount);
+  return codes.literals.build(lengths.data(), literalCount, literalMeaning) &&
+         codes.distances.build(lengths.data() + literalCount, distanceCount, distanceMeaning);
 }
 
 // Decodes a Huffman-coded block's symbols up to its end code.
-bool skipCodedData(BitReader& in, const BlockCodes& codes, uint64_t endBit) {
+bool skipCodedData(BitReader& reader, const BlockCodes& codes, uint64_t endBit) {
+  // A copy of the reader's state that nothing else can reach, so that it
+  // stays in registers while the tables are read.
+  BitReader in = reader;
+  const auto done = [&](bool ok) {
+    reader = in;
+    return ok;
+  };
   for (;;) {
-    in.refill();  // 56 bits: a length, its extra bits, a distance and its extra bits
-    const int symbol = codes.literals.decode(in);
-    if (symbol < 256) {
-      if (symbol < 0 || in.position() > endBit) return false;  // zeros past the end may read as literals
-      continue;
-    }
-    if (symbol == 256) return in.position() <= endBit;
-    const int lengthCode = symbol - 257;
-    if (lengthCode >= static_cast<int>(kLengthExtra.size())) return false;
-    in.consume(kLengthExtra[lengthCode]);
-    const int distance = codes.distances.decode(in);
-    if (distance < 0 || distance >= kDistanceCodes) return false;
-    in.consume(kDistanceExtra[distance]);
-    if (in.position() > endBit) return false;
+    const bool nearEnd = in.nearEnd();
+    in.refill();  // 56 bits: a length and a distance with their extra bits take 48
+    const uint32_t symbol = codes.literals.decode(in);
+    const Kind kind = LiteralCode::kindOf(symbol);
+    if (kind != kLiteral && kind != kLength) return done(kind == kEnd && in.position() <= endBit);
+    // A literal and a length go the same way, without a branch that would
+    // guess between them: the distance that would follow is looked up for
+    // both and taken only after a length.
+    const uint32_t distance = codes.distances.peek(in);
+    const bool isLength = kind == kLength;
+    if (isLength & (DistanceCode::kindOf(distance) != kDistance)) return done(false);
+    in.consume(distance & 0xFF & -static_cast<uint32_t>(isLength));
+    if (nearEnd && in.position() > endBit) return done(false);  // zeros past the end may read as symbols
   }
 }
 
