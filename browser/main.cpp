@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "browser.h"
 #include "platform/common/error_stop.h"
@@ -26,15 +28,21 @@ int main(int argc, char**) {
   pc::MachineConfig config;
   config.environment = pc::hostEnvironment();
   config.backend = std::make_unique<pc::ScreenBackend>();
+  // What the host could not read is told once the screen is given back: a
+  // line written under the full screen would be lost with it.
+  std::vector<std::string> problems;
+  config.hostProblem = [&problems](const pc::HostProblem& problem) { problems.push_back(problem.text()); };
+  int exitCode = 0;
   try {
     pc::AssembledMachine machine(std::move(config));
     browser::runBrowser();
-    return 0;
   } catch (const lxorb::ErrorStop& stop) {
-    std::fprintf(stderr, "browse: %s\n", lxorb::describe(stop).c_str());
-    return lxorb::kErrorStopExitCode;
+    problems.push_back(lxorb::describe(stop));
+    exitCode = lxorb::kErrorStopExitCode;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "browse: %s\n", error.what());
-    return 1;
+    problems.push_back(error.what());
+    exitCode = 1;
   }
+  for (const std::string& line : problems) std::fprintf(stderr, "browse: %s\n", line.c_str());
+  return exitCode;
 }

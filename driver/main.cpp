@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
   config.commandTail = tail;
   config.backend = std::make_unique<pc::StreamBackend>();
   config.deflateAhead = true;
+  config.hostProblem = [](const pc::HostProblem& problem) {
+    std::fprintf(stderr, "lx_orb: %s\n", problem.text().c_str());
+  };
   try {
     pc::AssembledMachine machine(std::move(config));
     return runDriver();

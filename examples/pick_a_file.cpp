@@ -113,20 +113,29 @@ int main(int argc, char** argv) {
   }
 
   Text chosen;
+  // What the host could not read is told once the terminal is given back.
+  std::vector<std::string> problems;
+  auto tellProblems = [&problems] {
+    for (const std::string& line : problems) std::fprintf(stderr, "pick_a_file: %s\n", line.c_str());
+  };
   try {
     pc::MachineConfig config;
     config.environment = pc::hostEnvironment();
     config.backend = std::make_unique<pc::ScreenBackend>(screen);
+    config.hostProblem = [&problems](const pc::HostProblem& problem) { problems.push_back(problem.text()); };
     pc::AssembledMachine machine(std::move(config));  // the terminal is given back when it ends
     FileList files = scanFiles();
     if (files.items.size() > 1) chosen = pickFile(files);
   } catch (const lxorb::ErrorStop& stop) {
+    tellProblems();
     std::fprintf(stderr, "pick_a_file: %s\n", lxorb::describe(stop).c_str());
     return lxorb::kErrorStopExitCode;
   } catch (const std::exception& error) {
+    tellProblems();
     std::fprintf(stderr, "pick_a_file: %s\n", error.what());
     return 1;
   }
+  tellProblems();
   if (chosen.empty()) {
     std::fprintf(stderr, "pick_a_file: no files in the current directory\n");
     return 1;

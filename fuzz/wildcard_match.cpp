@@ -34,7 +34,7 @@ struct World {
       drive.write(name, "x");
     machine = drive.startMachine();
     for (const auto& entry :
-         machine->dos().fileSystem.readDirectory(machine->dos().drives.find('C')->rootFd.get()).entries())
+         machine->dos().fileSystem.readDirectory(machine->dos().drives.find('C')->rootFd.get()).names.entries())
       names.emplace(entry.dosName);
     FUZZ_CHECK(names.size() == 20);
   }

@@ -76,7 +76,7 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
     if (!atRoot)
       for (const char* link : {".", ".."})
         if (wanted(link)) search.candidates.push_back({link, link, true});
-    for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).entries())
+    for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).names.entries())
       if (dos_names::matches(*pattern, entry.templateForm))
         search.candidates.push_back({std::string(entry.dosName), std::string(entry.hostName), false});
   }

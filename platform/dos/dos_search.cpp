@@ -57,6 +57,7 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
   auto wanted = [&](std::string_view templateForm) { return dos_names::matches(search.pattern, templateForm); };
 
   bool labelOnly = attributes == dos_attribute::kVolumeLabel;
+  bool unread = false;  // the host could not read the directory
   if ((attributes & dos_attribute::kVolumeLabel) && atRoot && !drive->label.empty() &&
       wanted(labelTemplateForm(drive->label)))
     search.candidates.push_back({Candidate::Kind::Label, labelName(drive->label), ""});
@@ -74,19 +75,20 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
         if (wanted(dos_names::templateForm("."))) search.candidates.push_back({Candidate::Kind::Self, ".", "."});
         if (wanted(dos_names::templateForm(".."))) search.candidates.push_back({Candidate::Kind::Parent, "..", ".."});
       }
-      for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).entries())
+      DosFileSystem::DirectoryNames listing = fs.readDirectory(search.directory.get());
+      for (const DosNameTable::Entry& entry : listing.names.entries())
         if (wanted(entry.templateForm))
           search.candidates.push_back(
               {Candidate::Kind::HostEntry, std::string(entry.dosName), std::string(entry.hostName)});
-      DosFileSystem::reportUnreadable(path, path.components.size() - 1, fs.lastReadError());
+      fs.tellUnreadable(path, path.components.size() - 1, listing.failure);
+      unread = static_cast<bool>(listing.failure);
     }
   }
 
   uint32_t position = 0;
   FoundEntry found;
   // Nothing found in a directory the host could not read is no empty match.
-  if (!advance(machine, search, position, found))
-    return fs.lastReadError() != 0 ? DosError::AccessDenied : DosError::FileNotFound;
+  if (!advance(machine, search, position, found)) return unread ? DosError::AccessDenied : DosError::FileNotFound;
   uint32_t id = nextId_++;
   if (nextId_ == 0) nextId_ = 1;
   writeDta(machine, id, search, position, found);

@@ -13,7 +13,6 @@
 #include "platform/common/registers.h"
 #include "platform/dosfs/name_arena.h"
 #include "platform/host/host_open.h"
-#include "platform/host/host_problems.h"
 
 namespace pc {
 
@@ -42,8 +41,8 @@ constexpr std::string_view kRootEntry = ".";
 
 // A directory that is there but cannot be opened (no permission, no
 // descriptor or memory left) is no missing one.
-DosError errorForOpen(int error) {
-  return error == EACCES || isHostResourceError(error) ? DosError::AccessDenied : DosError::PathNotFound;
+DosError errorForOpen(HostError error) {
+  return error.number() == EACCES || error.isResourceFailure() ? DosError::AccessDenied : DosError::PathNotFound;
 }
 
 // File systems whose changes may come from elsewhere, unseen by a watch here.
@@ -72,11 +71,13 @@ bool changedElsewhereUnseen(int directoryFd) {
 
 }  // namespace
 
-void DosFileSystem::reportUnreadable(const DosPath& path, size_t depth, int error) {
-  if (!isHostResourceError(error)) return;
+void DosFileSystem::tellUnreadable(const DosPath& path, size_t depth, HostError error) {
+  if (!error.isResourceFailure()) return;
   DosPath shown = path;
   shown.components.resize(std::min(depth, shown.components.size()));
-  pc::reportUnreadable(shown.text(), error);
+  std::string place = shown.text();
+  if (!told_.insert(place).second || !problemSink_) return;
+  problemSink_(HostProblem{std::move(place), error});
 }
 
 bool visibleToDos(const struct stat& status) { return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode); }
@@ -127,9 +128,9 @@ DosError DosFileSystem::openDirectory(const DosPath& path, size_t count, SharedF
     std::optional<std::string> host = hostEntry(current.get(), path.components[i]);
     if (!host) return DosError::PathNotFound;
     SharedFd next;
-    if (DosError error = openChild(current, *host, next); error != DosError::None) {
-      reportUnreadable(path, i + 1, errno);
-      return error;
+    if (HostError failure = openChild(current, *host, next)) {
+      tellUnreadable(path, i + 1, failure);
+      return errorForOpen(failure);
     }
     current = std::move(next);
   }
@@ -137,27 +138,27 @@ DosError DosFileSystem::openDirectory(const DosPath& path, size_t count, SharedF
   return DosError::None;
 }
 
-DosError DosFileSystem::openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out) {
+HostError DosFileSystem::openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out) {
   Directory* parent = directoryOf(parentFd.get());
   if (parent && parent->watch >= 0) {
     collectChanges();  // drops the child of a name that changed
     if (auto kept = parent->openChildren.find(hostName); kept != parent->openChildren.end()) {
       out = kept->second;
-      return DosError::None;
+      return HostError();
     }
   }
   UniqueFd opened(openHostAt(parentFd.get(), hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!opened) return errorForOpen(errno);
+  if (!opened) return HostError::fromErrno();
   out = SharedFd(std::move(opened));
-  if (!parent || parent->watch < 0) return DosError::None;
+  if (!parent || parent->watch < 0) return HostError();
   Directory* child = directoryOf(out.get());
-  if (!child) return DosError::None;
+  if (!child) return HostError();
   if (openChildren_ >= kMaxOpenChildren)
     for (auto& [identity, directory] : directories_) forgetChildren(directory);
   parent->openChildren.emplace(hostName, out);
   keptOpen_[out.get()] = child;
   ++openChildren_;
-  return DosError::None;
+  return HostError();
 }
 
 void DosFileSystem::forgetChild(Directory& directory, const std::string& hostName) {
@@ -247,7 +248,7 @@ bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
   return true;
 }
 
-void DosFileSystem::refresh(int directoryFd, Directory& directory) {
+HostError DosFileSystem::refresh(int directoryFd, Directory& directory) {
   // The watch starts before the reading, so no change after it goes unseen;
   // what it reported before the reading, the reading shows.
   startWatching(directoryFd, directory);
@@ -265,9 +266,9 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
   DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
   if (!stream) {
     // Not read: the names stay as they were and the next call reads again.
-    readError_ = errno;
+    HostError failure = HostError::fromErrno();
     directory.mayHaveChanged = true;
-    return;
+    return failure;
   }
   listing.release();  // the stream owns it now
   while (const struct dirent* entry = ::readdir(stream)) {
@@ -292,17 +293,18 @@ void DosFileSystem::refresh(int directoryFd, Directory& directory) {
   } else {
     directory.mayHaveChanged = true;
   }
+  return HostError();
 }
 
-const DosNameTable& DosFileSystem::readDirectory(int directoryFd) {
-  readError_ = 0;
+DosFileSystem::DirectoryNames DosFileSystem::readDirectory(int directoryFd) {
   Directory* directory = directoryOf(directoryFd);
   if (!directory) {
     static const DosNameTable empty;
-    return empty;
+    return {empty, HostError()};
   }
-  if (!applyChanges(directoryFd, *directory)) refresh(directoryFd, *directory);
-  return directory->names;
+  HostError failure;
+  if (!applyChanges(directoryFd, *directory)) failure = refresh(directoryFd, *directory);
+  return {directory->names, failure};
 }
 
 std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::string& dosName) {

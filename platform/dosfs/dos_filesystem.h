@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "platform/dosfs/dos_name_table.h"
 #include "platform/dosfs/dos_path.h"
 #include "platform/dosfs/drives.h"
+#include "platform/host/host_problems.h"
 #include "platform/host/shared_fd.h"
 #include "platform/common/registers.h"
 
@@ -63,14 +65,20 @@ class DosFileSystem {
   // host drive name. 0, 3 (a component missing or not a directory) or 5.
   DosError openDirectory(const DosPath& path, size_t count, SharedFd& out);
 
-  // Reads a host directory afresh and returns its DOS names.
-  const DosNameTable& readDirectory(int directoryFd);
-  // The host error of the last readDirectory that could not read its
-  // directory (the names it returned are the last ones read, if any), or 0.
-  int lastReadError() const { return readError_; }
-  // Tells the user that a directory of a path (its first `depth` components)
-  // cannot be read, when the host's reason is one that DOS has no words for.
-  static void reportUnreadable(const DosPath& path, size_t depth, int error);
+  // The DOS names of a host directory as read afresh, and why it could not be
+  // read (the names are then those of the last reading, if any).
+  struct DirectoryNames {
+    const DosNameTable& names;
+    HostError failure;
+  };
+  DirectoryNames readDirectory(int directoryFd);
+
+  // Where the problems DOS has no words for go; nowhere until this is set.
+  void tellProblemsTo(HostProblemSink sink) { problemSink_ = std::move(sink); }
+  // Tells that a directory of a path (its first `depth` components) cannot
+  // be read, when the host's reason is one that DOS has no words for; once
+  // for each directory.
+  void tellUnreadable(const DosPath& path, size_t depth, HostError error);
 
   // The host name of the entry a DOS name (capitals) means in an open host
   // directory, when there is one that DOS can see (a regular file or a
@@ -97,13 +105,14 @@ class DosFileSystem {
   };
 
   Directory* directoryOf(int directoryFd);
-  void refresh(int directoryFd, Directory& directory);
+  // Reads the directory whole; why it could not, if it could not.
+  HostError refresh(int directoryFd, Directory& directory);
   bool upToDate(const Directory& directory, const struct stat& status) const;
   void startWatching(int directoryFd, Directory& directory);
   void collectChanges();
   // The subdirectory a host name of a directory leads to: kept open from an
   // earlier lookup when the directory's watch vouches for it, else opened.
-  DosError openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out);
+  HostError openChild(const SharedFd& parentFd, const std::string& hostName, SharedFd& out);
   void forgetChild(Directory& directory, const std::string& hostName);
   void forgetChildren(Directory& directory);
   // Brings a watched directory up to date from its watch; false when it must
@@ -112,7 +121,8 @@ class DosFileSystem {
 
   DriveTable& drives_;
   int& currentDrive_;
-  int readError_ = 0;
+  HostProblemSink problemSink_;
+  std::set<std::string> told_;  // the places told of
   std::map<std::pair<dev_t, ino_t>, Directory> directories_;
   DirectoryWatch watch_;
   std::unordered_map<int, Directory*> watched_;

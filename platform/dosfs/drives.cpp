@@ -1,24 +1,24 @@
 #include "platform/dosfs/drives.h"
 
-#include <errno.h>
 #include <fcntl.h>
 
 #include "platform/common/ascii_case.h"
-#include "platform/host/host_problems.h"
 
 namespace pc {
 
 namespace {
 
-std::optional<Drive> openHostDrive(char letter, const std::filesystem::path& root, const DriveTable::Lookup& env) {
+std::optional<Drive> openHostDrive(char letter, const std::filesystem::path& root, const DriveTable::Lookup& env,
+                                   std::vector<HostProblem>& problems) {
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     // A mapping to a directory that is not there gives no drive without a
     // word; drive C: and any other failure are told.
-    if (letter == 'C' || isHostResourceError(errno))
-      reportUnreadable(
-          std::string("drive ") + letter + ": (" + (letter == 'C' ? "the start directory" : root.string()) + ")",
-          errno);
+    HostError error = HostError::fromErrno();
+    if (letter == 'C' || error.isResourceFailure())
+      problems.push_back(
+          {std::string("drive ") + letter + ": (" + (letter == 'C' ? "the start directory" : root.string()) + ")",
+           error});
     return std::nullopt;
   }
   Drive drive;
@@ -38,7 +38,7 @@ DriveTable DriveTable::fromEnvironment(const std::filesystem::path& startDirecto
     std::optional<std::string> mapped = letter == 'C' ? std::optional<std::string>(startDirectory.string())
                                                       : environment("DOS_DRIVE_" + std::string(1, letter));
     if (!mapped || mapped->empty()) continue;
-    table.drives_[letter - 'A'] = openHostDrive(letter, *mapped, environment);
+    table.drives_[letter - 'A'] = openHostDrive(letter, *mapped, environment, table.openingProblems_);
   }
   Drive builtIn;
   builtIn.letter = kBuiltInLetter;

@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/host/host_problems.h"
 
 #include "platform/host/shared_fd.h"
 #include "platform/host/unique_fd.h"
@@ -37,8 +40,13 @@ class DriveTable {
   Drive* find(char letter);
   int lastDriveNumber() const { return 25; }
 
+  // The drives that could not be opened and why: drive C:, and a mapped
+  // drive for a reason other than a directory that is not there.
+  const std::vector<HostProblem>& openingProblems() const { return openingProblems_; }
+
  private:
   std::array<std::optional<Drive>, 26> drives_;
+  std::vector<HostProblem> openingProblems_;
 };
 
 }  // namespace pc

@@ -1,19 +1,25 @@
 #pragma once
 // Host failures that a DOS program has no words for: a drive or a directory
 // that cannot be opened or read because the host ran out of file descriptors
-// or memory, or a disk failed. DOS answers "path not found" or lists nothing;
-// the user is told the real reason on standard error, once for each place.
+// or memory, or a disk failed. DOS answers "path not found" or "access
+// denied"; the program that owns the console is given each such problem as a
+// value and decides how to tell the user.
+#include <functional>
 #include <string>
+
+#include "platform/host/host_error.h"
 
 namespace pc {
 
-// True for the errors that say nothing about the path itself (too many open
-// files, no memory, an I/O error, ...), as against a name that is not there,
-// not a directory or not allowed.
-bool isHostResourceError(int error);
+struct HostProblem {
+  std::string place;  // "C:\DOCS", "drive D: (/srv/data)"
+  HostError error;
 
-// "<program>: <what> cannot be read: <reason>" on standard error, the first
-// time for each `what`.
-void reportUnreadable(const std::string& what, int error);
+  // "<place> cannot be read: <reason>".
+  std::string text() const;
+};
+
+// Where a program takes the problems of its run.
+using HostProblemSink = std::function<void(const HostProblem&)>;
 
 }  // namespace pc

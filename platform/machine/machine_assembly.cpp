@@ -89,6 +89,9 @@ std::map<std::string, std::string> hostEnvironment() {
 
 AssembledMachine::AssembledMachine(MachineConfig config)
     : Machine(backendOf(config), std::move(config.environment), startDirectoryOf(config), config.deflateAhead) {
+  if (config.hostProblem)
+    for (const HostProblem& problem : dos().drives.openingProblems()) config.hostProblem(problem);
+  dos().fileSystem.tellProblemsTo(std::move(config.hostProblem));
   initialiseBiosData(*this);
   initialiseProgram(*this, checkedTail(config.commandTail));
   installDosCoreServices(*this);

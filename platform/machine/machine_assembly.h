@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/board/machine.h"
+#include "platform/host/host_problems.h"
 
 namespace pc {
 
@@ -22,6 +23,9 @@ struct MachineConfig {
   // Small files that directory searches report are deflated ahead of PKZIP
   // from the start, not only once PKZIP has run (for a program that archives).
   bool deflateAhead = false;
+  // Told of each drive or directory the host cannot open or read for a reason
+  // DOS has no words for; the problems go untold when it is empty.
+  HostProblemSink hostProblem;
 };
 
 constexpr size_t kMaxCommandTail = 126;

@@ -74,7 +74,7 @@ std::vector<std::string> presentIn(Machine& machine, const std::string& director
   SharedFd opened;
   if (files.openDirectory(path, path.components.size() - 1, opened) != DosError::None) return {};
   std::vector<std::string> out;
-  const DosNameTable& table = files.readDirectory(opened.get());
+  const DosNameTable& table = files.readDirectory(opened.get()).names;
   for (const std::string& name : names)
     if (table.hostName(name)) out.push_back(name);
   return out;

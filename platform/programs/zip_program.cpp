@@ -147,7 +147,7 @@ std::vector<FileToAdd> expandPattern(DosFileSystem& files, const std::string& pa
   std::optional<std::string> wanted = dos_names::patternTemplate(path.components.back());
   if (!wanted) return out;
   std::string directoryPath = directoryOf(path.text());
-  for (const DosNameTable::Entry& entry : files.readDirectory(directory.get()).entries()) {
+  for (const DosNameTable::Entry& entry : files.readDirectory(directory.get()).names.entries()) {
     if (entry.hostName.empty() || entry.hostName[0] == '.') continue;
     if (!dos_names::matches(*wanted, entry.templateForm)) continue;
     std::string hostName(entry.hostName);

@@ -247,7 +247,8 @@ TEST_F(HostilePathsTest, ArchiveEntriesNeverCarryAPath) {
   drive.write("sub\\dir\\name.txt", "more of them");
   // A name that begins with a dot is hidden from wild cards: named by its alias.
   std::string alias;
-  for (const auto& entry : machine->dos().fileSystem.readDirectory(machine->dos().current()->rootFd.get()).entries())
+  for (const auto& entry :
+       machine->dos().fileSystem.readDirectory(machine->dos().current()->rootFd.get()).names.entries())
     if (entry.hostName == "..\\..\\evil.txt") alias = entry.dosName;
   ASSERT_EQ(zip("NAMES.ZIP *.* " + alias), 0) << headless->transcript();
   std::string error;
