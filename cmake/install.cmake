@@ -9,46 +9,17 @@ set(LXORB_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/lxorb)
 
 # Every library, each one before the libraries it links: the order of a
 # static link line.
-set(LXORB_LIBRARIES
-  scrnutil biosutil lxorb_base lxorb_guest lxorb_machine lxorb_programs lxorb_zip lxorb_dos lxorb_bios lxorb_backends
-  lxorb_board lxorb_dosfs lxorb_hardware lxorb_host lxorb_common)
+set(LXORB_LIBRARIES scrnutil biosutil lxorb_pc)
 
 # The files take the project's prefix (liblxorb-biosutil.a), the package's
-# targets the names the tree uses (lxorb::biosutil, lxorb::board).
-set_target_properties(biosutil PROPERTIES OUTPUT_NAME lxorb-biosutil)
-set_target_properties(scrnutil PROPERTIES OUTPUT_NAME lxorb-scrnutil)
-foreach(library ${LXORB_LIBRARIES} lxorb_platform)
-  string(REGEX REPLACE "^lxorb_" "" name ${library})
-  set_target_properties(${library} PROPERTIES EXPORT_NAME ${name})
-endforeach()
+# targets the names the tree uses (lxorb::biosutil).
+set_target_properties(lxorb_pc PROPERTIES EXPORT_NAME platform)
 # Shared, each library is liblxorb-NAME.so.1 (the major version).
 set_target_properties(${LXORB_LIBRARIES} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 # The headers need C++20 (<span>); a program of the package is compiled so.
-target_compile_features(lxorb_common PUBLIC cxx_std_20)
+target_compile_features(lxorb_pc PUBLIC cxx_std_20)
 
-# A library that links one listed before it would break the static link line
-# of lxorb.pc: refused when the tree is configured.
-foreach(library ${LXORB_LIBRARIES})
-  list(FIND LXORB_LIBRARIES ${library} position)
-  get_target_property(links ${library} LINK_LIBRARIES)
-  get_target_property(interface_links ${library} INTERFACE_LINK_LIBRARIES)
-  foreach(link ${links} ${interface_links})
-    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-    if(NOT TARGET ${link})
-      continue()
-    endif()
-    get_target_property(aliased ${link} ALIASED_TARGET)
-    if(aliased)
-      set(link ${aliased})
-    endif()
-    list(FIND LXORB_LIBRARIES ${link} link_position)
-    if(link_position GREATER -1 AND link_position LESS_EQUAL position)
-      message(FATAL_ERROR "${library} links ${link}, so LXORB_LIBRARIES in cmake/install.cmake must list ${link} after ${library}")
-    endif()
-  endforeach()
-endforeach()
-
-install(TARGETS ${LXORB_LIBRARIES} lxorb_platform EXPORT lxorb-targets
+install(TARGETS ${LXORB_LIBRARIES} EXPORT lxorb-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${LXORB_INCLUDE_DIR})
@@ -105,9 +76,7 @@ foreach(header ${LXORB_INSTALLED_HEADERS})
   install(FILES ${header_source} DESTINATION ${LXORB_INCLUDE_DIR}/${header_folder})
 endforeach()
 
-# The pkg-config modules the platform links (PkgConfig::<NAME> in the build):
-# the package finds them again, and lxorb.pc requires them.
-set(LXORB_PC_MODULES libzip libdeflate zlib)
+# The pkg-config modules the virtual PC links: lxorb.pc requires them.
 list(JOIN LXORB_PC_MODULES " " LXORB_PC_MODULE_LIST)
 
 # The package: its dependencies are found again by the program that uses it;

@@ -3,6 +3,11 @@
 # its folder (platform/<layer>, base) or to its public header. A target sees
 # a folder's headers only when it links that folder's target, so an include
 # against the layers fails to compile.
+#
+# The layers are object libraries: their objects go into one library, the
+# virtual PC's (lxorb_pc, liblxorb-pc), and a program of the tree links a
+# layer through lxorb::<layer>, which gives it the layer's headers and that
+# one library, never a second copy of the layer's objects.
 set(LXORB_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
 
 # lxorb_include_root(target link_path source): puts `source` into the
@@ -44,26 +49,38 @@ function(lxorb_check_headers target folder_link)
   endif()
 endfunction()
 
+# lxorb_add_part(target folder_link SOURCES ... HEADERS ... PUBLIC ... PRIVATE
+# ...): a part of the virtual PC's library as the object library `target`
+# from the current folder, its headers reached as `folder_link/...`; PUBLIC
+# and PRIVATE name the parts (lxorb::<name>) and outside targets it links.
+# The rest of the tree links it as lxorb::<name>.
+function(lxorb_add_part target folder_link)
+  cmake_parse_arguments(PART "" "" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  add_library(${target} OBJECT ${PART_SOURCES})
+  lxorb_include_root(${target} ${folder_link} ${CMAKE_CURRENT_SOURCE_DIR})
+  # A part links the other parts' object libraries, which gives it their
+  # headers and nothing else.
+  foreach(scope PUBLIC PRIVATE)
+    set(links "")
+    foreach(link ${PART_${scope}})
+      string(REGEX REPLACE "^lxorb::" "lxorb_" link ${link})
+      list(APPEND links ${link})
+    endforeach()
+    if(links)
+      target_link_libraries(${target} ${scope} ${links})
+    endif()
+  endforeach()
+  lxorb_check_headers(${target} ${folder_link} ${PART_HEADERS})
+  # The objects go into the virtual PC's library, and only there.
+  target_link_libraries(lxorb_pc PRIVATE "$<BUILD_INTERFACE:${target}>")
+  string(REGEX REPLACE "^lxorb_" "" name ${target})
+  add_library(${target}_view INTERFACE)
+  target_link_libraries(${target}_view INTERFACE ${target} lxorb_pc)
+  add_library(lxorb::${name} ALIAS ${target}_view)
+endfunction()
+
 # lxorb_add_layer(name SOURCES ... HEADERS ... PUBLIC ... PRIVATE ...): the
-# layer platform/<name> as the target lxorb_<name> (alias lxorb::<name>).
+# layer platform/<name> as the part lxorb_<name>.
 function(lxorb_add_layer name)
-  cmake_parse_arguments(LAYER "" "" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
-  set(target lxorb_${name})
-  if(LAYER_SOURCES)
-    add_library(${target} ${LAYER_SOURCES})
-    set(scope PUBLIC)
-  else()
-    add_library(${target} INTERFACE)
-    set(scope INTERFACE)
-  endif()
-  add_library(lxorb::${name} ALIAS ${target})
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME lxorb-${name})
-  lxorb_include_root(${target} platform/${name} ${CMAKE_CURRENT_SOURCE_DIR})
-  if(LAYER_PUBLIC)
-    target_link_libraries(${target} ${scope} ${LAYER_PUBLIC})
-  endif()
-  if(LAYER_PRIVATE)
-    target_link_libraries(${target} PRIVATE ${LAYER_PRIVATE})
-  endif()
-  lxorb_check_headers(${target} platform/${name} ${LAYER_HEADERS})
+  lxorb_add_part(lxorb_${name} platform/${name} ${ARGN})
 endfunction()
