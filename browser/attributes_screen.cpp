@@ -6,6 +6,7 @@
 #include "biosutil.h"
 #include "browser.h"
 #include "directory_listing.h"
+#include "file_viewer.h"
 #include "routine_keys.h"
 #include "window.h"
 
@@ -129,9 +130,12 @@ void changeAttributes() {
     SavedScreen saved;
     DirectoryEntries listing = readDirectoryEntries("", false);
     ListingChoice picked = showListing(listing, look, place);
-    if (picked.action != ListingAction::Open) return;
+    if (picked.action == ListingAction::Back) return;
     const DirectoryEntry& entry = listing.entries[*picked.entry];
-    editAttributes(entry.dosName, entry.shownName(40));
+    if (picked.action == ListingAction::View)
+      viewFile(entry.dosName, entry);
+    else
+      editAttributes(entry.dosName, entry.shownName(40));
   }
 }
 

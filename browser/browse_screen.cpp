@@ -1,5 +1,6 @@
 // Browse: the listing of the current directory in the format the user picks.
-// Enter opens a file in the viewer or changes into a directory; Del deletes
+// Enter opens a file in the viewer (F3 too) or changes into a directory, the
+// bar then on its first entry (or, up a level, on the directory left); Del deletes
 // the marked files (or the file under the bar) after a question naming them,
 // and the listing comes back updated, the bar where it was.
 #include <algorithm>
@@ -141,7 +142,7 @@ void browseDirectory() {
     if (entry.isDirectory())
       enterDirectory(entry, place);
     else
-      viewFile(entry.dosName, entry.longName);
+      viewFile(entry.dosName, entry);
   }
 }
 

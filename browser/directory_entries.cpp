@@ -1,5 +1,7 @@
 #include "directory_entries.h"
 
+#include <algorithm>
+
 #include "platform/guest/placement.h"
 #include "scrnutil.h"
 
@@ -13,8 +15,11 @@ constexpr int16_t kDos = 0x21;
 constexpr size_t kRecordSize = 0x13E;
 constexpr size_t kAttributes = 0x00, kWritten = 0x14, kSizeHigh = 0x1C, kSizeLow = 0x20, kLongName = 0x2C,
                  kShortName = 0x130;
-constexpr int16_t kDosTimes = 1;
+constexpr int16_t kHostTimes = 0;  // 64-bit counts of 100 ns since 1601
 constexpr int16_t kHiddenSystemDirectory = 0x16, kHiddenSystem = 0x06;
+constexpr int16_t kNameLostCharacters = 0x0001;
+constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+constexpr uint64_t kTicksPerSecond = 10'000'000;
 
 uint64_t numberAt(const Text& record, size_t at, int size) {
   uint64_t value = 0;
@@ -28,25 +33,15 @@ Text nameAt(const Text& record, size_t at, size_t space) {
   return name.substr(0, name.find('\0'));
 }
 
-// The date and time texts of DecodeDirEntry, from a search buffer made of the
-// record's DOS time and date.
-void decodeStamp(uint32_t written, DirectoryEntry& entry) {
-  Text buffer(kFindBufferLength, '\0');
-  for (size_t i = 0; i < 4; ++i) buffer[22 + i] = static_cast<char>((written >> (8 * i)) & 0xFF);
-  DirEntry decoded;
-  DecodeDirEntry(buffer, decoded);
-  entry.date = decoded.date;
-  entry.time = decoded.time;
-}
-
-DirectoryEntry entryOf(const Text& record) {
+DirectoryEntry entryOf(const Text& record, int16_t conversion) {
   DirectoryEntry entry;
   entry.attributes = static_cast<int16_t>(numberAt(record, kAttributes, 4) & 0xFF);
   entry.size = numberAt(record, kSizeHigh, 4) << 32 | numberAt(record, kSizeLow, 4);
   entry.longName = nameAt(record, kLongName, 260);
+  entry.unshowable = (conversion & kNameLostCharacters) != 0;
   Text shortName = nameAt(record, kShortName, 14);
   entry.dosName = shortName.empty() ? entry.longName : shortName;
-  decodeStamp(static_cast<uint32_t>(numberAt(record, kWritten, 4)), entry);
+  entry.written = static_cast<int64_t>(numberAt(record, kWritten, 8) / kTicksPerSecond) - kSecondsFrom1601To1970;
   return entry;
 }
 
@@ -82,7 +77,21 @@ Text attributeTextOf(int16_t value) {
   return attributes;
 }
 
-Text DirectoryEntry::shownName(size_t width) const { return longName.size() <= width ? longName : dosName; }
+Text DirectoryEntry::markedLongName() const {
+  Text marked = longName;
+  if (unshowable) std::replace(marked.begin(), marked.end(), '?', kNoGlyph);
+  return marked;
+}
+
+Text DirectoryEntry::fullName() const {
+  const Text mark = isDirectory() ? "/" : "";
+  return markedLongName() + mark + (unshowable ? " (" + dosName + ")" : "");
+}
+
+Text DirectoryEntry::shownName(size_t width) const {
+  Text full = fullName();
+  return full.size() <= width ? full : dosName + (isDirectory() ? "/" : "");
+}
 
 DirectoryEntries readDirectoryEntries(const Text& fileSpec, bool filesOnly) {
   DirectoryEntries found;
@@ -96,18 +105,20 @@ DirectoryEntries readDirectoryEntries(const Text& fileSpec, bool filesOnly) {
   DosRegsX regs;
   regs.ax = 0x714E;
   regs.cx = filesOnly ? kHiddenSystem : kHiddenSystemDirectory;
-  regs.si = kDosTimes;
+  regs.si = kHostTimes;
   DosRegsX answer = callWithRecord(regs, record, &spec);
   if (failed(answer)) return found;
   const int16_t handle = answer.ax;
   for (;;) {
-    DirectoryEntry entry = entryOf(record);
-    if (!entry.isLabel() && !(filesOnly && entry.isDirectory())) found.entries.push_back(std::move(entry));
+    DirectoryEntry entry = entryOf(record, answer.cx);
+    bool wanted = !entry.isLabel() && !(filesOnly && entry.isDirectory()) && entry.dosName != ".";
+    if (wanted) found.entries.push_back(std::move(entry));
     DosRegsX next;
     next.ax = 0x714F;
     next.bx = handle;
-    next.si = kDosTimes;
-    if (failed(callWithRecord(next, record, nullptr))) break;
+    next.si = kHostTimes;
+    answer = callWithRecord(next, record, nullptr);
+    if (failed(answer)) break;
   }
   DosRegsX close;
   close.ax = 0x71A1;

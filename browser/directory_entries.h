@@ -12,16 +12,30 @@ namespace browser {
 
 using namespace lxorb;
 
+// The marker for a character without a glyph in code page 437: a small square.
+inline constexpr char kNoGlyph = '\xFE';
+
 struct DirectoryEntry {
   Text dosName;   // what DOS calls take
   Text longName;  // the host's name in code page 437; the DOS name where it is the same
+  // The code page has no glyph for some characters of the host's name: the
+  // long name holds "?" for them, and two such names may look alike.
+  bool unshowable = false;
   int16_t attributes = 0;
   uint64_t size = 0;
-  Text date, time;  // as DecodeDirEntry gives them
+  int64_t written = 0;  // the host's modification time, seconds since 1970
 
   bool isDirectory() const { return (attributes & 0x10) != 0; }
   bool isLabel() const { return (attributes & 0x08) != 0; }
-  // The long name when it fits in `width` columns, else the DOS name.
+  // The long name with the marker for each character the code page lacks.
+  Text markedLongName() const;
+  // The name as the browser shows it: the long name, with "/" after a
+  // directory; a name the code page cannot show has the marker for each
+  // character it lacks and its DOS name beside it, "■■.txt (__~1.TXT)", so
+  // that no two entries look alike.
+  Text fullName() const;
+  // The full name when it fits in `width` columns, else the DOS name (with
+  // "/" after a directory).
   Text shownName(size_t width) const;
 };
 
@@ -36,7 +50,7 @@ Text attributeTextOf(int16_t value);
 
 // The entries that match `fileSpec` (empty: every entry of the current
 // directory), directories among them unless `filesOnly`; hidden and system
-// entries too.
+// entries too. The entry "." is left out: it is the directory listed.
 DirectoryEntries readDirectoryEntries(const Text& fileSpec, bool filesOnly);
 
 }  // namespace browser

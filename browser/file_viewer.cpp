@@ -32,10 +32,6 @@ void sayGone(const Text& name) {
 
 void sayEmpty(const Text& name) { showMessage(name, {"There is no text to show: the file is empty."}); }
 
-Text titleName(const Text& name) {
-  return name.size() <= kTitleNameWidth ? name : name.substr(0, kTitleNameWidth - 3) + "...";
-}
-
 // The viewer's keys while it shows: its own, and F10 as Esc.
 struct ViewerKeys {
   ViewerKeys() {
@@ -86,31 +82,33 @@ bool convertUtf8Lines(TextList& lines, int16_t count) {
   return true;
 }
 
-void viewFile(const Text& path, const Text& name) {
+void viewFile(const Text& path, const DirectoryEntry& entry) {
+  const Text name = entry.shownName(kTitleNameWidth);
   SavedScreen saved;
   TextList lines(kViewerCapacity + 1);
   int16_t count = linesToView(path, name, lines);
   if (count == 0) return;
   auto shown = static_cast<int16_t>(count < 0 ? -count : count);
   if (convertUtf8Lines(lines, shown)) {
-    Text title = "[ " + titleName(name) + (count < 0 ? ": the first " + countOf(shown, "line", "lines") : "") + " ]";
+    Text title = "[ " + name + (count < 0 ? ": the first " + countOf(shown, "line", "lines") : "") + " ]";
     return showLines(lines, shown, title);
   }
   ViewerKeys viewerKeys;
   int16_t top = kTop, left = kLeft, viewed = 0, height = kHeight, width = kWidth, keyboardMode = 0;
   ViewTextFile(path, kViewerCapacity, top, left, look::kText, look::kFrame, look::kWindow, look::kListStyle, viewed,
-               height, width, "[ " + titleName(name) + " ]", keyboardMode);
+               height, width, "[ " + name + " ]", keyboardMode);
   if (viewed == 0) isGone(path) ? sayGone(name) : sayEmpty(name);
 }
 
-void viewLinesOf(const Text& path, const Text& name) {
+void viewLinesOf(const Text& path, const DirectoryEntry& entry) {
+  const Text name = entry.shownName(kTitleNameWidth);
   SavedScreen saved;
   TextList lines(kViewerCapacity + 1);
   int16_t count = linesToView(path, name, lines);
   if (count == 0) return;
   auto shown = static_cast<int16_t>(count < 0 ? -count : count);
   convertUtf8Lines(lines, shown);
-  Text title = "[ " + titleName(name) + ": " + (count < 0 ? "the first " : "") + countOf(shown, "line", "lines") + " ]";
+  Text title = "[ " + name + ": " + (count < 0 ? "the first " : "") + countOf(shown, "line", "lines") + " ]";
   showLines(lines, shown, title);
 }
 

@@ -48,9 +48,9 @@ void listMatches(const Text& pattern, const DirectoryEntries& matches) {
   for (;;) {
     SavedScreen saved;
     ListingChoice picked = showListing(matches, look, place);
-    if (picked.action != ListingAction::Open) return;
+    if (picked.action != ListingAction::Open && picked.action != ListingAction::View) return;
     const DirectoryEntry& entry = matches.entries[*picked.entry];
-    viewLinesOf(directory + entry.dosName, entry.longName);
+    viewLinesOf(directory + entry.dosName, entry);
   }
 }
 

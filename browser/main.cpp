@@ -2,13 +2,17 @@
 // screen in the terminal. It takes no arguments.
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "browser.h"
+#include "host_directory.h"
 #include "platform/common/error_stop.h"
 #include "platform/machine/machine_assembly.h"
 #include "platform/backends/screen_backend.h"
@@ -25,6 +29,9 @@ int main(int argc, char**) {
     return 2;
   }
   pc::tellOfMistypedThreadCount();  // before the screen is taken, where it stays to be read
+  std::setlocale(LC_TIME, "");      // dates as the user writes them
+  std::error_code unknown;
+  browser::setHostDirectoryOfC(std::filesystem::current_path(unknown).string());
   pc::MachineConfig config;
   config.environment = pc::hostEnvironment();
   config.backend = std::make_unique<pc::ScreenBackend>();

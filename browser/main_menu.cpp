@@ -4,6 +4,7 @@
 
 #include "biosutil.h"
 #include "browser.h"
+#include "host_directory.h"
 #include "platform/guest/pc.h"
 #include "routine_keys.h"
 #include "window.h"
@@ -33,14 +34,15 @@ void drawBackdrop() {
   DrawBox(1, 1, kScreenRows, kScreenColumns, box::kClear, look::kBackdropForeground, look::kBackdropBackground, "");
   WriteDirect(text::field(" browse  -  a file browser of the current directory", kScreenColumns), 1, 1,
               ColourAttribute(look::kBarForeground, look::kBarBackground));
-  showKeyHints(kUpDownArrows + " move   Enter choose   Esc leave");
+  showKeyHints(kUpDownArrows + " Home End move   Enter choose   Esc F10 leave");
 }
 
-// The current directory, centred on row 3.
+// The current directory, centred on row 3, with the host directory it is.
 void showCurrentDirectory() {
   Text directory;
   GetCurrentDirectory(directory);
-  showCentredLine(3, "Current directory " + directory);
+  Text host = hostDirectoryOf(directory);
+  showCentredLine(3, "Current directory " + (host.empty() ? directory : host + "  (" + directory + ")"));
 }
 
 // The bar starts on the item chosen last, which is updated.
@@ -53,6 +55,14 @@ int16_t chooseFromMainMenu(int16_t& lastChoice) {
   RoutineKeys routineKeys;
   routineKeys.typeAhead(keys::repeated(keys::kDown, lastChoice - 1))
       .translate(keys::kF10, {keys::kEsc})
+      .onKey([&](const Key& key, Outcome&) -> std::optional<std::vector<Key>> {
+        // Home and End as in the lists: the bar to the first or the last item.
+        if (key != keys::kHome && key != keys::kEnd) return std::nullopt;
+        const int16_t bar = barRow(firstRow, lastRow, static_cast<int16_t>(left + 1));
+        if (bar == 0) return std::nullopt;
+        return key == keys::kHome ? keys::repeated(keys::kUp, bar - firstRow)
+                                  : keys::repeated(keys::kDown, lastRow - bar);
+      })
       .onClick([&](const Click& click, Outcome&) {
         return clickInRows(click, firstRow, lastRow, static_cast<int16_t>(left + 1),
                            static_cast<int16_t>(left + width - 2), true);

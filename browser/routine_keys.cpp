@@ -50,19 +50,46 @@ RoutineKeys& RoutineKeys::onClick(ClickHandler handler) {
   return *this;
 }
 
+RoutineKeys& RoutineKeys::onKey(KeyHandler handler) {
+  keyHandler_ = std::move(handler);
+  return *this;
+}
+
+RoutineKeys& RoutineKeys::onGiven(KeyObserver observer) {
+  observer_ = std::move(observer);
+  return *this;
+}
+
+void RoutineKeys::give(const std::vector<Key>& keys, std::vector<Key>& given) const {
+  for (const Key& key : keys) {
+    given.push_back(key);
+    if (observer_) observer_(key);
+  }
+}
+
 std::vector<Key> RoutineKeys::hook(const Key& key) {
   std::vector<Key> given;
-  given.swap(typedAhead_);
-  std::vector<Key> clicked = clicks();
-  given.insert(given.end(), clicked.begin(), clicked.end());
+  std::vector<Key> ahead;
+  ahead.swap(typedAhead_);
+  give(ahead, given);
+  // A click is read from the screen as it is: after the keys typed ahead.
+  if (ahead.empty()) give(clicks(), given);
+  if (keyHandler_) {
+    Outcome outcome = Outcome::None;
+    if (std::optional<std::vector<Key>> handled = keyHandler_(key, outcome)) {
+      if (outcome != Outcome::None) outcome_ = outcome;
+      give(*handled, given);
+      return given;
+    }
+  }
   if (key.empty()) return given;
   auto it = translations_.find(key);
   if (it == translations_.end()) {
-    given.push_back(key);
+    give({key}, given);
     return given;
   }
   if (it->second.second != Outcome::None) outcome_ = it->second.second;
-  given.insert(given.end(), it->second.first.begin(), it->second.first.end());
+  give(it->second.first, given);
   return given;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "scrnutil.h"
@@ -17,7 +18,7 @@ namespace browser {
 using namespace lxorb;
 
 // What a user's key meant, beyond the key the routine was given.
-enum class Outcome { None, Back, Delete };
+enum class Outcome { None, Back, Delete, View, Move };
 
 // Keys in the form a key poll gives them: a character, or code 0 and the
 // scan code of an extended key.
@@ -26,8 +27,10 @@ namespace keys {
 Key extended(int16_t scan);
 inline const Key kEnter = "\r", kEsc = "\x1b", kSpace = " ";
 inline const Key kUp = extended(key::kUp), kDown = extended(key::kDown), kLeft = extended(key::kLeft),
-                 kRight = extended(key::kRight), kIns = extended(key::kIns), kDel = extended(key::kDel),
-                 kF8 = extended(key::kF8), kF10 = extended(key::kF10);
+                 kRight = extended(key::kRight), kHome = extended(key::kHome), kEnd = extended(key::kEnd),
+                 kPgUp = extended(key::kPgUp), kPgDn = extended(key::kPgDn), kIns = extended(key::kIns),
+                 kDel = extended(key::kDel), kF3 = extended(key::kF3), kF8 = extended(key::kF8),
+                 kF10 = extended(key::kF10);
 inline Key character(char c) { return Key(1, c); }
 std::vector<Key> repeated(const Key& key, long times);
 }  // namespace keys
@@ -48,6 +51,12 @@ class RoutineKeys {
  public:
   // A click of the left button: the keys it stands for, and what it meant.
   using ClickHandler = std::function<std::vector<Key>(const Click& click, Outcome& outcome)>;
+  // Called on every poll with the user's key (empty when none waits): the
+  // keys the routine is to read instead, and what they meant; nothing leaves
+  // the key to the translations.
+  using KeyHandler = std::function<std::optional<std::vector<Key>>(const Key& key, Outcome& outcome)>;
+  // Told of each key the routine is given, in order, as it is given.
+  using KeyObserver = std::function<void(const Key& key)>;
 
   RoutineKeys();
   ~RoutineKeys();
@@ -59,6 +68,8 @@ class RoutineKeys {
   // The user's `key` reaches the routine as `given`; `outcome` is noted.
   RoutineKeys& translate(const Key& key, std::vector<Key> given, Outcome outcome = Outcome::None);
   RoutineKeys& onClick(ClickHandler handler);
+  RoutineKeys& onKey(KeyHandler handler);
+  RoutineKeys& onGiven(KeyObserver observer);
 
   // The outcome of the last translated key or click that had one.
   Outcome outcome() const { return outcome_; }
@@ -66,10 +77,13 @@ class RoutineKeys {
  private:
   std::vector<Key> hook(const Key& key);
   std::vector<Key> clicks();
+  void give(const std::vector<Key>& keys, std::vector<Key>& given) const;
 
   std::vector<Key> typedAhead_;
   std::map<Key, std::pair<std::vector<Key>, Outcome>> translations_;
   ClickHandler clickHandler_;
+  KeyHandler keyHandler_;
+  KeyObserver observer_;
   Outcome outcome_ = Outcome::None;
 };
 

@@ -155,8 +155,11 @@ class BrowseInTmuxTest : public ::testing::Test {
     pane->sendBytes(click + click);
   }
 
-  // Moves the bar of a list from its first row (<Main menu>) to the entry.
+  // Moves the bar of a list to its first row (<Main menu>) with Home, then
+  // down to the entry.
   void moveBarTo(const std::string& entry) {
+    pane->sendKeys({"Home"});
+    ASSERT_TRUE(waitForBarOn("<Main menu>")) << last;
     int steps = rowOf(last, entry) - rowOf(last, "<Main menu>");
     ASSERT_GT(steps, 0) << entry << "\n" << last;
     for (int i = 0; i < steps; ++i) pane->sendKeys({"Down"});
@@ -378,7 +381,6 @@ TEST_F(BrowseInTmuxTest, Utf8TextIsShownInTheCodePageAndOtherTextByteForByte) {
   EXPECT_THAT(last, HasSubstr("caf\xc3\xa9 \xe2\x86\x92 na\xc3\xafve \xe2\x96\xa0 5")) << "the marker for the euro";
   pane->sendKeys({"Escape"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ UTF8.TXT ]") == std::string::npos; }, last));
-  pane->sendKeys({"Home"});
   ASSERT_NO_FATAL_FAILURE(moveBarTo("LATIN.TXT"));
   pane->sendKeys({"Enter"});
   ASSERT_TRUE(pane->waitForText("[ LATIN.TXT ]", last)) << last;
@@ -409,18 +411,98 @@ TEST_F(BrowseInTmuxTest, AFileDeletedFromTheShellIsSaidToBeGoneAndTheListingRead
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
-TEST_F(BrowseInTmuxTest, EveryEntryOfALargeDirectoryIsReachable) {
-  for (int i = 0; i < 656; ++i) fixture.write("F" + std::to_string(1000 + i) + ".TXT", "");  // 661 entries
+TEST_F(BrowseInTmuxTest, KeysOfFileManagersWorkAcrossTheWholeListing) {
+  for (int i = 1000; i <= 5995; ++i)  // 5001 entries, SUB the last, alone on the eleventh page
+    fixture.write("F" + std::to_string(i) + ".TXT", i == 5994 ? "the file sought\r\n" : "");
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  // Home and End in the main menu.
+  pane->sendKeys({"End"});
+  ASSERT_TRUE(waitForBarOn("Leave"));
+  pane->sendKeys({"Home"});
+  ASSERT_TRUE(waitForBarOn("Browse"));
+  ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
+  ASSERT_TRUE(pane->waitForText("5001 entries, 1 to 500 shown", last)) << last;
+  EXPECT_THAT(TmuxPane::row(last, 25), HasSubstr("F3 view"));
+  EXPECT_THAT(TmuxPane::row(last, 25), HasSubstr("Esc F10 back")) << "the bottom row names F10";
+
+  // End: the last entry of the directory, ten pages on, at once.
+  pane->sendKeys({"End"});
+  ASSERT_TRUE(pane->waitForText("5001 entries, 5001 to 5001 shown", last)) << last;
+  ASSERT_TRUE(waitForBarOn("SUB/")) << "a directory is marked in the Names format";
+  pane->sendKeys({"Up"});
+  ASSERT_TRUE(pane->waitForText("4501 to 5000 shown", last)) << "Up goes back a page\n" << last;
+  ASSERT_TRUE(waitForBarOn("NOTES.TXT"));
+  // Typed letters find the entry, whichever page it is on; F3 views it.
+  pane->typeText("f5994");
+  ASSERT_TRUE(waitForBarOn("F5994.TXT")) << last;
+  pane->sendKeys({"F3"});
+  ASSERT_TRUE(pane->waitForText("[ F5994.TXT ]", last)) << last;
+  EXPECT_THAT(last, HasSubstr("the file sought"));
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ F5994.TXT ]") == std::string::npos; }, last));
+  ASSERT_TRUE(waitForBarOn("F5994.TXT")) << last;
+  pane->typeText("f1000");
+  ASSERT_TRUE(pane->waitForText("1 to 500 shown", last)) << last;
+  ASSERT_TRUE(waitForBarOn("F1000.TXT")) << last;
+  pane->sendKeys({"Home"});
+  ASSERT_TRUE(waitForBarOn("<Main menu>"));
+  pane->sendKeys({"F10"});  // as the bottom row says: back
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[FileName]") == std::string::npos; }, last))
+      << last;
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, EnterEnterGoesIntoADirectoryAndOpensItsFirstFile) {
+  fixture.write("SUB/First.txt", "the first file inside\r\n");
+  fixture.write("SUB/second.txt", "the second\r\n");
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  EXPECT_THAT(last, HasSubstr("Current directory " + fixture.path().string() + "  (C:\\)"));
+  ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
+  ASSERT_TRUE(waitForBarOn("DELME.TXT")) << "the bar starts on the first entry";
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("SUB/"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText((fixture / "SUB").string() + "  (C:\\SUB\\*.*)  -  3 entries", last)) << last;
+  EXPECT_THAT(last, HasSubstr("../"));
+  EXPECT_EQ(rowOf(last, " .  "), 0) << "the directory itself is not offered\n" << last;
+  ASSERT_TRUE(waitForBarOn("First.txt"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("the first file inside", last)) << last;
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(waitForBarOn("First.txt"));
+  pane->sendKeys({"Up", "Enter"});  // .. : up, the bar on the directory left
+  ASSERT_TRUE(pane->waitForText(fixture.path().string() + "  (C:\\*.*)", last)) << last;
+  ASSERT_TRUE(waitForBarOn("SUB/"));
+  pane->sendKeys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
+TEST_F(BrowseInTmuxTest, NamesTheCodePageCannotShowNeverLookAlike) {
+  fixture.write("\xe5\x86\x99\xe7\x9c\x9f.txt", "photo\r\n");  // 写真.txt
+  fixture.write("\xe6\x96\x87\xe6\x9b\xb8.txt", "text\r\n");   // 文書.txt
   ASSERT_NO_FATAL_FAILURE(startBrowse());
   ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
-  ASSERT_TRUE(pane->waitForText("661 entries, 1 to 500 shown", last)) << last;
-  pane->sendKeys({"End"});
-  ASSERT_TRUE(waitForBarOn("<Next>"));
+  const std::string marked = "\xe2\x96\xa0\xe2\x96\xa0.txt (";  // ■■.txt (
+  ASSERT_TRUE(pane->waitForText(marked, last)) << last;
+  const int first = rowOf(last, marked);
+  auto nameOn = [&](int row) {
+    std::string line = TmuxPane::row(last, row);
+    size_t at = line.find(marked);
+    return at == std::string::npos ? std::string() : line.substr(at, line.find(')', at) + 1 - at);
+  };
+  const std::string one = nameOn(first), other = nameOn(first + 1);
+  ASSERT_FALSE(other.empty()) << last;
+  EXPECT_NE(one, other);
+  EXPECT_THAT(last, Not(HasSubstr("??")));
+  ASSERT_NO_FATAL_FAILURE(moveBarTo(other));
   pane->sendKeys({"Enter"});
-  ASSERT_TRUE(pane->waitForText("661 entries, 501 to 661 shown", last)) << last;
-  pane->sendKeys({"End"});
-  ASSERT_TRUE(waitForBarOn("SUB")) << "the last entry in DOS name order";
-  EXPECT_THAT(last, HasSubstr("NOTES.TXT"));
+  ASSERT_TRUE(pane->waitForText("[ " + other + " ]", last)) << "the viewer names it the same way\n" << last;
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(waitForBarOn(other));
+  pane->sendKeys({"DC"});
+  ASSERT_TRUE(pane->waitForText("Delete " + other + " (Y/N)? [ ]", last)) << last;
+  pane->sendKeys({"y"});
+  ASSERT_TRUE(pane->waitFor([&](const std::string& p) { return p.find(other) == std::string::npos; }, last)) << last;
+  EXPECT_THAT(last, HasSubstr(one)) << "the other one is still there";
   pane->sendKeys({"Escape"});
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }

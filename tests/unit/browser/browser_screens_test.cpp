@@ -4,6 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +16,7 @@
 
 #include "biosutil.h"
 #include "browser.h"
+#include "host_directory.h"
 #include "pc_fixture.h"
 #include "platform/hardware/keyboard.h"
 #include "scrnutil.h"
@@ -27,6 +33,11 @@ class BrowserTest : public PcTest {
   void SetUp() override {
     PcTest::SetUp();
     headless->setIdleLimit(5000);
+    browser::setHostDirectoryOfC(drive.path().string());
+  }
+  void TearDown() override {
+    browser::setHostDirectoryOfC("");
+    PcTest::TearDown();
   }
 
   void keys(std::initializer_list<pc::Key> sequence) {
@@ -52,6 +63,16 @@ class BrowserTest : public PcTest {
   }
 
   std::string screen() const { return headless->screenText(pc::HeadlessBackend::Encoding::Cp437); }
+  // The text under the bar of a list or menu (the cells in the highlight), "" when none is.
+  std::string barText() const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      std::string under;
+      for (int column = 1; column <= kScreenColumns; ++column)
+        if (attributeAt(row, column) == kHighlightAttribute) under += screenRow(row)[static_cast<size_t>(column - 1)];
+      if (!under.empty()) return under;
+    }
+    return "";
+  }
   // The screen row on which a text stands first, 0 when nowhere.
   int rowOf(const std::string& sought) const {
     for (int row = 1; row <= kScreenRows; ++row)
@@ -61,7 +82,8 @@ class BrowserTest : public PcTest {
 
   static constexpr pc::Key kEnter{13, 28}, kEsc{27, 1}, kSpace{' ', 57}, kBackspace{8, 14};
   static constexpr pc::Key kDown{0, key::kDown}, kUp{0, key::kUp}, kRight{0, key::kRight}, kEnd{0, key::kEnd},
-      kDel{0, key::kDel}, kIns{0, key::kIns}, kF8{0, key::kF8}, kF10{0, key::kF10};
+      kDel{0, key::kDel}, kIns{0, key::kIns}, kF3{0, key::kF3}, kF8{0, key::kF8}, kF10{0, key::kF10},
+      kHome{0, key::kHome}, kPgUp{0, key::kPgUp}, kPgDn{0, key::kPgDn}, kLeft{0, key::kLeft};
 };
 
 // ---- Main menu -------------------------------------------------------------
@@ -71,11 +93,24 @@ TEST_F(BrowserTest, MainMenuShowsHeadingItemsAndDirectoryWithTheBarOnBrowse) {
   EXPECT_THAT(screen(), HasSubstr("File Browser"));
   for (const char* item : {"Browse", "Find", "Disk and machine", "Attributes", "About", "Leave"})
     EXPECT_NE(rowOf(std::string("  ") + item), 0) << item;
-  EXPECT_THAT(screenRow(3), HasSubstr("Current directory C:\\"));
+  EXPECT_THAT(screenRow(3), HasSubstr("Current directory " + drive.path().string() + "  (C:\\)"));
   int browseRow = rowOf("  Browse");
   int column = static_cast<int>(screenRow(browseRow).find("  Browse")) + 1;
   EXPECT_EQ(attributeAt(browseRow, column), kHighlightAttribute);
   EXPECT_NE(attributeAt(rowOf("  Find"), column), kHighlightAttribute);
+}
+
+TEST_F(BrowserTest, HomeAndEndMoveTheMainMenusBarAsInTheLists) {
+  keys({kEnd});
+  runUntilScriptEnds(browser::runBrowser);
+  EXPECT_THAT(barText(), HasSubstr("Leave"));
+
+  start();
+  headless->setIdleLimit(5000);
+  keys({kDown, kDown, kHome});
+  runUntilScriptEnds(browser::runBrowser);
+  EXPECT_THAT(barText(), HasSubstr("Browse"));
+  EXPECT_EQ(chimes(), 0);
 }
 
 TEST_F(BrowserTest, LeavingAsksFirstAndOnlyYesEnds) {
@@ -109,11 +144,11 @@ TEST_F(BrowserTest, EveryScreenGivesBackTheScreenBeneathIt) {
   const ScreenCase cases[] = {
       {"browse", browser::browseDirectory,
        [this] {
-         keys({kEnter, kEnter});
+         keys({kEnter, kEsc});
        }},
       {"find", browser::findFiles, [this] { keys({kEsc}); }},
       {"disk and machine", browser::showDiskAndMachine, [this] { letters("x"); }},
-      {"attributes", browser::changeAttributes, [this] { keys({kEnter}); }},
+      {"attributes", browser::changeAttributes, [this] { keys({kEsc}); }},
       {"about", browser::showAbout,
        [this] {
          letters("x");
@@ -167,7 +202,7 @@ TEST_F(BrowseTest, FormatBarChoosesTheListingColumns) {
     keys({kEnter});
     runUntilScriptEnds(browser::browseDirectory);
     EXPECT_THAT(screen(), HasSubstr(c.title)) << c.rights;
-    EXPECT_THAT(screenRow(2), HasSubstr("C:\\*.*  -  3 entries")) << c.rights;
+    EXPECT_THAT(screenRow(2), HasSubstr("(C:\\*.*)  -  3 entries")) << c.rights;
   }
 }
 
@@ -204,32 +239,37 @@ TEST_F(BrowseTest, AClickMovesTheBarAndAClickOnTheBarOrADoubleClickOpens) {
   }
 }
 
-TEST_F(BrowseTest, EveryEntryOfALargeDirectoryIsReachablePageByPage) {
+TEST_F(BrowseTest, KeysMoveAcrossThePagesAsIfTheListingWereOne) {
+  // 3 + 600 files, pages of 500: entry 500, the last of page 1, is F1496.TXT.
   for (int i = 0; i < 600; ++i) drive.write("F" + std::to_string(1000 + i) + ".TXT", "");
-  keys({kEnter, kEnd});
-  runUntilScriptEnds(browser::browseDirectory);
-  // 3 + 600 files: pages of 500.
-  EXPECT_THAT(screenRow(2), HasSubstr("603 entries, 1 to 500 shown"));
-  EXPECT_NE(rowOf("<Next>"), 0) << "End reaches the row to the next page";
-  EXPECT_NE(rowOf("F1496.TXT"), 0);
-
-  start();
-  headless->setIdleLimit(5000);
-  keys({kEnter, kEnd, kEnter, kEnd});
-  runUntilScriptEnds(browser::browseDirectory);
-  EXPECT_THAT(screenRow(2), HasSubstr("603 entries, 501 to 603 shown"));
-  EXPECT_NE(rowOf("F1599.TXT"), 0) << "the last entry";
-  EXPECT_EQ(rowOf("<Next>"), 0);
-
-  start();
-  headless->setIdleLimit(5000);
-  keys({kEnter, kEnd, kEnter, kEnter});  // back through <Previous>, where the bar stands
-  runUntilScriptEnds(browser::browseDirectory);
-  EXPECT_THAT(screenRow(2), HasSubstr("1 to 500 shown"));
-  int next = rowOf("<Next>");
-  ASSERT_NE(next, 0);
-  EXPECT_EQ(attributeAt(next, static_cast<int>(screenRow(next).find("<Next>")) + 1), kHighlightAttribute)
-      << "the bar on the row that led to the other page";
+  struct Case {
+    const char* name;
+    std::vector<pc::Key> script;  // after the format bar's Enter
+    const char* typed;            // then typed, then the keys after
+    std::vector<pc::Key> after;
+    const char* shown;
+    const char* bar;
+  };
+  const Case cases[] = {
+      {"End goes to the last entry of the directory", {kEnd}, "", {}, "501 to 603 shown", "F1599.TXT"},
+      {"Home to the first row of all", {kEnd, kHome}, "", {}, "1 to 500 shown", "<Main menu>"},
+      {"Down from a page's last entry", {}, "F1496", {kDown}, "501 to 603 shown", "F1497.TXT"},
+      {"Up from a page's first entry", {}, "F1497", {kUp}, "1 to 500 shown", "F1496.TXT"},
+      {"PgDn past a page's end", {}, "F1490", {kPgDn}, "501 to 603 shown", "F1509.TXT"},
+      {"a name on another page", {}, "F155", {}, "501 to 603 shown", "F1550.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEnter});
+    for (const pc::Key& key : c.script) keys({key});
+    letters(c.typed);
+    for (const pc::Key& key : c.after) keys({key});
+    runUntilScriptEnds(browser::browseDirectory);
+    EXPECT_THAT(screenRow(2), HasSubstr(c.shown));
+    EXPECT_THAT(barText(), HasSubstr(c.bar));
+  }
 }
 
 TEST_F(BrowseTest, MarkedFileIsDeletedOnlyAfterYesAndNoKeepsTheMarks) {
@@ -242,7 +282,7 @@ TEST_F(BrowseTest, MarkedFileIsDeletedOnlyAfterYesAndNoKeepsTheMarks) {
     start();
     headless->setIdleLimit(5000);
     keys({kEnter});  // names only
-    down(2);         // B.TXT
+    down(1);         // B.TXT
     keys({kSpace, kDel});
     runUntilScriptEnds(browser::browseDirectory);
     EXPECT_NE(rowOf("Delete B.TXT (Y/N)? [ ]"), 0) << "the question names the file";
@@ -250,7 +290,7 @@ TEST_F(BrowseTest, MarkedFileIsDeletedOnlyAfterYesAndNoKeepsTheMarks) {
     start();
     headless->setIdleLimit(5000);
     keys({kEnter});
-    down(2);
+    down(1);
     keys({kSpace, kDel, c.answer});
     runUntilScriptEnds(browser::browseDirectory);
     EXPECT_EQ(std::filesystem::exists(drive / "B.TXT"), !c.deleted);
@@ -268,7 +308,7 @@ TEST_F(BrowseTest, DeleteKeysTakeTheFileUnderTheBarWhenNoneIsMarked) {
     start();
     headless->setIdleLimit(5000);
     keys({kEnter});
-    down(3);  // C.TXT
+    down(2);  // C.TXT
     keys({deleteKey});
     letters("y");
     runUntilScriptEnds(browser::browseDirectory);
@@ -280,7 +320,6 @@ TEST_F(BrowseTest, DeleteKeysTakeTheFileUnderTheBarWhenNoneIsMarked) {
 
 TEST_F(BrowseTest, SpaceAndInsMarkAndMoveTheBarDown) {
   keys({kEnter});
-  down(1);
   keys({kSpace, kIns});  // A.TXT and B.TXT, the bar then on C.TXT
   runUntilScriptEnds(browser::browseDirectory);
   EXPECT_NE(rowOf(">A.TXT"), 0);
@@ -293,7 +332,6 @@ TEST_F(BrowseTest, DeleteQuestionNamesTheMarkedFilesAndLeavesDirectoriesAlone) {
   drive.makeDirectory("SUB");
   drive.write("D.TXT", "delta\r\n");
   keys({kEnter});
-  down(1);
   keys({kSpace, kSpace});  // A.TXT, B.TXT
   down(2);
   keys({kSpace});  // SUB
@@ -310,7 +348,6 @@ TEST_F(BrowseTest, FileThatCannotBeDeletedIsReportedWithAChime) {
   std::filesystem::permissions(drive / "A.TXT", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
   keys({kEnter});
-  down(1);
   keys({kSpace, kSpace, kDel});  // A.TXT (read-only) and B.TXT
   letters("y");
   runUntilScriptEnds(browser::browseDirectory);
@@ -324,7 +361,7 @@ TEST_F(BrowseTest, FileThatCannotBeDeletedIsReportedWithAChime) {
 
 TEST_F(BrowseTest, EnterOnAFileViewsItAndEscGoesBackToTheListing) {
   keys({kEnter});
-  down(2);
+  down(1);
   keys({kEnter});
   runUntilScriptEnds(browser::browseDirectory);
   EXPECT_NE(rowOf("[ B.TXT ]"), 0);
@@ -333,7 +370,7 @@ TEST_F(BrowseTest, EnterOnAFileViewsItAndEscGoesBackToTheListing) {
   start();
   headless->setIdleLimit(5000);
   keys({kEnter});
-  down(2);
+  down(1);
   keys({kEnter, kEsc});
   runUntilScriptEnds(browser::browseDirectory);
   EXPECT_EQ(rowOf("[ B.TXT ]"), 0);
@@ -357,36 +394,184 @@ TEST_F(BrowseTest, EscAndF10BackOutOfTheFormatBarTheListAndTheViewer) {
 TEST_F(BrowseTest, EmptyFileGivesAMessageInsteadOfAViewer) {
   drive.write("D.TXT", "");
   keys({kEnter});
-  down(4);
+  down(3);
   keys({kEnter});
   runUntilScriptEnds(browser::browseDirectory);
   EXPECT_NE(rowOf("There is no text to show: the file is empty."), 0);
 }
 
-TEST_F(BrowseTest, EnterOnADirectoryListsItAndDotDotComesBack) {
+TEST_F(BrowseTest, EnteringADirectoryPutsTheBarOnItsFirstEntryAndTheHeaderNamesTheHostDirectory) {
   drive.write("SUB/INNER.TXT", "inside\r\n");
+  drive.write("SUB/OTHER.TXT", "other\r\n");
   keys({kEnter});
-  down(4);  // SUB after the three files
+  down(3);  // SUB after the three files
   keys({kEnter});
   runUntilScriptEnds(browser::browseDirectory);
-  EXPECT_THAT(screenRow(2), HasSubstr("C:\\SUB\\*.*  -  3 entries"));
-  EXPECT_NE(rowOf("INNER.TXT"), 0);
+  EXPECT_THAT(screenRow(2), HasSubstr((drive / "SUB").string() + "  (C:\\SUB\\*.*)  -  3 entries"));
+  EXPECT_THAT(barText(), HasSubstr("INNER.TXT")) << "the first entry, not the way back";
+  EXPECT_EQ(rowOf(" .  "), 0) << "the directory itself is not offered";
+  EXPECT_NE(rowOf(" ../ "), 0);
   Text directory;
   GetCurrentDirectory(directory);
   EXPECT_EQ(directory, "C:\\SUB");
+
+  // Enter Enter: into the directory, then its first file is viewed.
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEnter});
+  down(3);
+  keys({kEnter, kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_NE(rowOf("[ INNER.TXT ]"), 0);
+
+  // Up a level, the bar is on the directory left.
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEnter});
+  down(3);
+  keys({kEnter, kUp, kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_THAT(screenRow(2), HasSubstr(drive.path().string() + "  (C:\\*.*)  -  4 entries"));
+  EXPECT_THAT(barText(), HasSubstr("SUB/"));
+}
+
+TEST_F(BrowseTest, DirectoriesAreMarkedInEveryFormat) {
+  drive.makeDirectory("SUB");
+  drive.makeDirectory("a long directory name");
+  for (int rights = 0; rights < 4; ++rights) {
+    start();
+    headless->setIdleLimit(5000);
+    for (int i = 0; i < rights; ++i) keys({kRight});
+    keys({kEnter});
+    runUntilScriptEnds(browser::browseDirectory);
+    EXPECT_NE(rowOf(" SUB/ "), 0) << rights;
+    EXPECT_NE(rowOf(" a long directory name/ "), 0) << rights;
+    EXPECT_NE(rowOf(" A.TXT "), 0) << rights << ": files are not marked";
+    EXPECT_EQ(rowOf("A.TXT/"), 0) << rights;
+  }
+}
+
+TEST_F(BrowseTest, NamesTheCodePageCannotShowDifferEverywhere) {
+  drive.write("\xe5\x86\x99\xe7\x9c\x9f.txt", "photo\r\n");  // 写真.txt
+  drive.write("\xe6\x96\x87\xe6\x9b\xb8.txt", "text\r\n");   // 文書.txt
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  const int first = rowOf("\xFE\xFE.txt ("), second = first + 1;
+  ASSERT_NE(first, 0) << screen();
+  const std::string firstName = screenRow(first).substr(screenRow(first).find("\xFE"), 17);
+  const std::string secondName = screenRow(second).substr(screenRow(second).find("\xFE"), 17);
+  EXPECT_THAT(firstName, ::testing::MatchesRegex("\xFE\xFE\\.txt \\(.*~[0-9]\\.TXT\\)"));
+  EXPECT_THAT(secondName, ::testing::MatchesRegex("\xFE\xFE\\.txt \\(.*~[0-9]\\.TXT\\)"));
+  EXPECT_NE(firstName, secondName);
+  EXPECT_THAT(screen(), Not(HasSubstr("?"))) << "one marker, as in the viewer's text";
+
+  // The viewer's title and the Delete question name the file the same way.
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEnter});
+  down(4);  // A, B, C, then the second of the two
+  keys({kEnter});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_NE(rowOf("[ " + secondName + " ]"), 0) << screen();
 
   start();
   headless->setIdleLimit(5000);
   keys({kEnter});
   down(4);
+  keys({kDel});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_NE(rowOf("Delete " + secondName + " (Y/N)? [ ]"), 0) << screen();
+}
+
+TEST_F(BrowseTest, F3ViewsTheFileUnderTheBarAndNotADirectory) {
+  drive.makeDirectory("SUB");
+  keys({kEnter, kDown, kF3});
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_NE(rowOf("[ B.TXT ]"), 0);
+  EXPECT_NE(rowOf("beta"), 0);
+
+  start();
+  headless->setIdleLimit(5000);
+  keys({kEnter, kEnd, kF3});  // on SUB
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_EQ(chimes(), 1);
+  EXPECT_THAT(screenRow(2), HasSubstr("(C:\\*.*)")) << "still the listing of the root";
+  EXPECT_THAT(barText(), HasSubstr("SUB/"));
+}
+
+TEST_F(BrowseTest, TypedLettersMoveTheBarToTheNextEntryThatStartsWithThem) {
+  drive.write("BETA2.TXT", "");
+  drive.write("notes.md", "");
+  struct Case {
+    const char* typed;
+    const char* bar;
+    int chimes;
+  };
+  for (Case c : {Case{"c", "C.TXT", 0}, Case{"b", "B.TXT", 0}, Case{"bb", "BETA2.TXT", 0}, Case{"bbb", "B.TXT", 0},
+                 Case{"be", "BETA2.TXT", 0}, Case{"N", "notes.md", 0}, Case{"a", "A.TXT", 0}, Case{"cx", "C.TXT", 1},
+                 Case{"z", "A.TXT", 1}}) {
+    SCOPED_TRACE(c.typed);
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEnter});
+    letters(c.typed);
+    runUntilScriptEnds(browser::browseDirectory);
+    EXPECT_THAT(barText(), HasSubstr(c.bar));
+    EXPECT_EQ(chimes(), c.chimes);
+  }
+
+  // A pause between letters starts a new search.
+  start();
+  headless->setIdleLimit(5000);
   keys({kEnter});
-  down(2);  // ".." after "."
+  letters("b");
+  headless->pause(40);
+  letters("e");
+  runUntilScriptEnds(browser::browseDirectory);
+  EXPECT_THAT(barText(), HasSubstr("B.TXT")) << "together they would find BETA2.TXT";
+  EXPECT_EQ(chimes(), 1) << "no name starts with E alone";
+}
+
+TEST_F(BrowseTest, DatesFollowTheUsersLocale) {
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 0;
+  local.tm_mday = 15;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 11;  // odd: DOS would have shown 10
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (drive / "B.TXT").c_str(), times, 0), 0);
+  struct Case {
+    const char* locale;
+    const char* date;
+    const char* time;
+  };
+  // The C locale tells nothing of the user: ISO 8601 then.
+  std::vector<Case> cases = {{"C", "2024-01-15", "13:45:11"}};
+  if (std::setlocale(LC_TIME, "en_US.UTF-8")) cases.push_back({"en_US.UTF-8", "01/15/2024", "01:45:11 PM"});
+  if (std::setlocale(LC_TIME, "de_DE.UTF-8")) cases.push_back({"de_DE.UTF-8", "15.01.2024", "13:45:11"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    std::setlocale(LC_TIME, c.locale);
+    start();
+    headless->setIdleLimit(5000);
+    keys({kRight, kRight, kEnter});
+    runUntilScriptEnds(browser::browseDirectory);
+    const std::string row = screenRow(rowOf("B.TXT"));
+    EXPECT_THAT(row, HasSubstr(c.date));
+    EXPECT_THAT(row, HasSubstr(c.time));
+  }
+  std::setlocale(LC_TIME, "C");
+}
+
+TEST_F(BrowseTest, TheBottomRowNamesTheListingsKeys) {
   keys({kEnter});
   runUntilScriptEnds(browser::browseDirectory);
-  EXPECT_THAT(screenRow(2), HasSubstr("C:\\*.*  -  4 entries"));
-  int sub = rowOf("SUB");
-  EXPECT_EQ(attributeAt(sub, static_cast<int>(screenRow(sub).find("SUB")) + 1), kHighlightAttribute)
-      << "up a level, the bar is on the directory left";
+  for (const char* hint : {"Enter open", "F3 view", "Space mark", "Del delete", "letters: find", "Esc F10 back"})
+    EXPECT_THAT(screenRow(kScreenRows), HasSubstr(hint));
 }
 
 // ---- Find --------------------------------------------------------------------
@@ -425,8 +610,8 @@ TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
     const char* line;
   };
   for (Case c :
-       {Case{"*.TXT", 2, "[ NOTES.TXT: 3 lines ]", "three"}, Case{"SUB\\*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"},
-        Case{"SUB/*.TXT", 1, "[ INNER.TXT: 1 line ]", "inside"}}) {
+       {Case{"*.TXT", 1, "[ NOTES.TXT: 3 lines ]", "three"}, Case{"SUB\\*.TXT", 0, "[ INNER.TXT: 1 line ]", "inside"},
+        Case{"SUB/*.TXT", 0, "[ INNER.TXT: 1 line ]", "inside"}}) {
     SCOPED_TRACE(c.pattern);
     start();
     headless->setIdleLimit(5000);
@@ -522,8 +707,7 @@ TEST_F(BrowserTest, AttributesAreShownSwitchedAndSaved) {
   start();
   headless->setIdleLimit(5000);
   drive.write("A.TXT", "alpha\r\n");
-  down(1);
-  keys({kEnter});  // A.TXT
+  keys({kEnter});  // A.TXT, the first entry
   runUntilScriptEnds(browser::changeAttributes);
   EXPECT_NE(rowOf("Attribute text   _____A   (was _____A)"), 0);
   EXPECT_NE(rowOf("Attribute byte   32 = 00100000 binary"), 0);
@@ -532,7 +716,6 @@ TEST_F(BrowserTest, AttributesAreShownSwitchedAndSaved) {
   start();
   headless->setIdleLimit(5000);
   drive.write("A.TXT", "alpha\r\n");
-  down(1);
   keys({kEnter, kEnter});                          // switch read-only on
   keys({kRight, kRight, kRight, kRight, kEnter});  // save
   runUntilScriptEnds(browser::changeAttributes);
@@ -548,7 +731,6 @@ TEST_F(BrowserTest, AttributesAreShownSwitchedAndSaved) {
 
 TEST_F(BrowserTest, AttributesOfADirectoryCannotBeChanged) {
   drive.makeDirectory("SUB");
-  down(1);
   keys({kEnter});
   keys({kRight, kRight, kRight, kRight, kEnter});  // save
   runUntilScriptEnds(browser::changeAttributes);
@@ -558,7 +740,6 @@ TEST_F(BrowserTest, AttributesOfADirectoryCannotBeChanged) {
 
 TEST_F(BrowserTest, CancelLeavesTheAttributesAsTheyWere) {
   drive.write("A.TXT", "alpha\r\n");
-  down(1);
   keys({kEnter, kEnter});                                  // read-only on, on screen only
   keys({kRight, kRight, kRight, kRight, kRight, kEnter});  // cancel
   runUntilScriptEnds(browser::changeAttributes);
