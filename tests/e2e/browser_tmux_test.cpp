@@ -527,6 +527,27 @@ TEST_F(BrowseInTmuxTest, AttributeBarStaysOnTheAttributeToggledAndEscCancels) {
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
+TEST_F(BrowseInTmuxTest, EscAndF10BackOutOfAboutWhileItsTextScrolls) {
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  for (const char* back : {"Escape", "F10"}) {
+    SCOPED_TRACE(back);
+    ASSERT_NO_FATAL_FAILURE(clickOn("About"));
+    ASSERT_TRUE(pane->waitForText("[ About ]", last)) << last;
+    pane->sendKeys({"x"});  // the banner gives way to the text
+    ASSERT_TRUE(pane->waitForText("[ About browse ]", last)) << last;
+    EXPECT_THAT(TmuxPane::row(last, 25), HasSubstr("Esc F10 back"));
+    pane->sendKeys({back});
+    ASSERT_TRUE(pane->waitFor(
+        [](const std::string& p) {
+          return p.find("About browse") == std::string::npos && p.find("Browse  ") != std::string::npos;
+        },
+        last, std::chrono::milliseconds(1500)))
+        << "back at once, not at the text's end\n"
+        << last;
+  }
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
 TEST_F(BrowseInTmuxTest, ClicksChooseMenuItemsButtonsAndListRows) {
   ASSERT_NO_FATAL_FAILURE(startBrowse());
   ASSERT_NO_FATAL_FAILURE(clickOn("Browse  "));

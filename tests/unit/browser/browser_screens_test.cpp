@@ -18,6 +18,7 @@
 #include "browser.h"
 #include "host_directory.h"
 #include "pc_fixture.h"
+#include "platform/guest/pc.h"
 #include "platform/hardware/keyboard.h"
 #include "scrnutil.h"
 
@@ -763,6 +764,45 @@ TEST_F(BrowserTest, AboutRunsTheBannerUntilAKeyThenScrollsTheText) {
   EXPECT_NE(rowOf("[ About browse ]"), 0);
   EXPECT_NE(rowOf("At its end any key goes back to the main menu."), 0);
   EXPECT_EQ(rowOf("browse shows the directory"), 0);
+}
+
+TEST_F(BrowserTest, EscAndF10LeaveAboutAtOnceWhileItsTextScrolls) {
+  struct Case {
+    const char* name;
+    std::vector<pc::Key> script;
+  };
+  const Case cases[] = {
+      {"Esc on the banner", {kEsc}},
+      {"F10 on the banner", {kF10}},
+      {"Esc while the text scrolls", {{'x', 45}, kEsc}},
+      {"F10 while the text scrolls", {{'x', 45}, kF10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    headless->setIdleLimit(5000);
+    keys({c.script.front()});
+    if (c.script.size() > 1) {
+      headless->pause(30);  // the text has begun to scroll
+      keys({c.script.back()});
+    }
+    const float before = pc::timer();
+    runToEnd(browser::showAbout);
+    EXPECT_LT(pc::timer() - before, 3.0f) << "it did not wait for the text's end";
+  }
+}
+
+TEST_F(BrowserTest, SpacePausesAboutsTextAndResumesIt) {
+  letters("x");
+  headless->pause(30);  // one line on
+  keys({kSpace});
+  headless->pause(200);  // 11 seconds, paused
+  runUntilScriptEnds(browser::showAbout);
+  // Paused: still one line on; the script ran out while it waited.
+  EXPECT_EQ(rowOf("browse shows the directory"), 0);
+  EXPECT_NE(rowOf("Browse      lists the entries"), 0);
+  EXPECT_THAT(screenRow(kScreenRows), HasSubstr("Space resume"));
+  EXPECT_EQ(chimes(), 0);
 }
 
 }  // namespace
