@@ -1,12 +1,13 @@
-// 21h 3Dh open a file (for reading), 3Fh read from it, 3Eh close it, with the
-// DOS handles of the program, and 40h write to standard output (handle 1) or
-// standard error (handle 2), the console. Handles 0 to 4 are the standard
-// devices and are not files here.
+// 21h 3Dh open a file (for reading), 3Fh read from it, 42h move where the
+// next read begins, 3Eh close it, with the DOS handles of the program, and 40h
+// write to standard output (handle 1) or standard error (handle 2), the
+// console. Handles 0 to 4 are the standard devices and are not files here.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 
 #include "platform/dos/dos_file_services.h"
@@ -89,6 +90,32 @@ class FileHandles {
     return DosError::None;
   }
 
+  // 0, or the DOS error: the next read moved to CX:DX bytes from the start
+  // (AL 0, the distance unsigned), from where it was (1) or from the end (2,
+  // both signed); the new place in `position`. A place before the start or
+  // beyond what 32 bits count is refused (1), and the place stays.
+  DosError seek(const Registers& r, uint32_t& position) {
+    OpenFile* file = find(r.bx);
+    if (!file) return DosError::InvalidHandle;
+    const uint32_t distance = static_cast<uint32_t>(r.cx) << 16 | r.dx;
+    int64_t target = 0;
+    switch (r.al()) {
+      case 0: target = distance; break;
+      case 1: target = static_cast<int64_t>(file->position) + static_cast<int32_t>(distance); break;
+      case 2: {
+        struct stat status {};
+        if (::fstat(file->fd.get(), &status) != 0) return DosError::AccessDenied;
+        target = static_cast<int64_t>(status.st_size) + static_cast<int32_t>(distance);
+        break;
+      }
+      default: return DosError::InvalidFunction;
+    }
+    if (target < 0 || target > static_cast<int64_t>(UINT32_MAX)) return DosError::InvalidFunction;
+    file->position = static_cast<uint64_t>(target);
+    position = static_cast<uint32_t>(target);
+    return DosError::None;
+  }
+
   DosError close(uint16_t handle) {
     OpenFile* file = find(handle);
     if (!file) return DosError::InvalidHandle;
@@ -135,6 +162,14 @@ void installFileHandleServices(Machine& machine) {
     DosError error = handles->write(machine, r);
     if (error != DosError::None) return r.fail(error);
     r.ax = r.cx;
+    r.succeed();
+  });
+  interrupts.provide(0x21, 0x42, [handles](Registers& r) {
+    uint32_t position = 0;
+    DosError error = handles->seek(r, position);
+    if (error != DosError::None) return r.fail(error);
+    r.dx = static_cast<uint16_t>(position >> 16);
+    r.ax = static_cast<uint16_t>(position & 0xFFFF);
     r.succeed();
   });
   interrupts.provide(0x21, 0x3E, [handles](Registers& r) {

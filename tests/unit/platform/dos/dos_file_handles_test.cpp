@@ -1,5 +1,6 @@
-// Opening, reading and closing files by DOS handle (21h 3Dh, 3Fh, 3Eh), and
-// writing to standard output and standard error (40h).
+// Opening, reading, moving the read position and closing files by DOS handle
+// (21h 3Dh, 3Fh, 42h, 3Eh), and writing to standard output and standard error
+// (40h).
 #include <gtest/gtest.h>
 
 #include "dos_fixture.h"
@@ -42,6 +43,48 @@ TEST_F(DosFileHandlesTest, ReadsAFileInPiecesUntilItsEnd) {
   EXPECT_TRUE(r.carry());
   EXPECT_EQ(r.ax, 6);
   r = handleCall(0x3F00, handle, 10);
+  EXPECT_TRUE(r.carry());
+  EXPECT_EQ(r.ax, 6);
+}
+
+TEST_F(DosFileHandlesTest, MovesWhereTheNextReadBegins) {
+  drive.write("DIGITS.TXT", "0123456789");
+  pc::Registers open = dosCall(0x3D00, "C:\\DIGITS.TXT");
+  ASSERT_FALSE(open.carry());
+  const uint16_t handle = open.ax;
+  auto seek = [&](uint8_t from, int32_t distance) {
+    pc::Registers r;
+    r.ax = static_cast<uint16_t>(0x4200 | from);
+    r.bx = handle;
+    r.cx = static_cast<uint16_t>(static_cast<uint32_t>(distance) >> 16);
+    r.dx = static_cast<uint16_t>(static_cast<uint32_t>(distance) & 0xFFFF);
+    pc::interrupt(0x21, r);
+    return r;
+  };
+  struct Case {
+    uint8_t from;
+    int32_t distance;
+    uint32_t position;  // then two bytes read from there
+    const char* read;
+  };
+  for (const Case& c :
+       {Case{0, 7, 7, "78"}, Case{1, -4, 5, "56"}, Case{2, -1, 9, "9"}, Case{0, 0, 0, "01"}, Case{2, 5, 15, ""}}) {
+    pc::Registers r = seek(c.from, c.distance);
+    ASSERT_FALSE(r.carry()) << c.distance;
+    EXPECT_EQ(static_cast<uint32_t>(r.dx) << 16 | r.ax, c.position) << c.distance;
+    r = handleCall(0x3F00, handle, 2, 0x10);
+    EXPECT_EQ(memoryAt(0x10, r.ax), c.read) << c.distance;
+  }
+  // A place before the start is refused and the place stays; so is a bad origin or handle.
+  seek(0, 3);
+  for (const auto& [from, distance] : std::vector<std::pair<uint8_t, int32_t>>{{1, -4}, {2, -11}, {3, 0}}) {
+    pc::Registers r = seek(from, distance);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.ax, 1);
+  }
+  pc::Registers r = handleCall(0x3F00, handle, 1, 0x10);
+  EXPECT_EQ(memoryAt(0x10, 1), "3");
+  r = handleCall(0x4200, 19);
   EXPECT_TRUE(r.carry());
   EXPECT_EQ(r.ax, 6);
 }
