@@ -1,14 +1,10 @@
 // box_demo: draws a framed box with a shadow, a title and a separator on the
 // full screen of the terminal and waits for a key.
 #include <cstdio>
-#include <memory>
+#include <exception>
 
-#include "platform/common/error_stop.h"
-#include "platform/machine/machine_assembly.h"
-#include "platform/guest/pc.h"
-#include "platform/backends/screen_backend.h"
-#include "platform/host/terminal.h"
 #include "scrnutil.h"
+#include "virtual_pc.h"
 
 using namespace lxorb;
 
@@ -26,21 +22,23 @@ void drawDemo() {
 }  // namespace
 
 int main() {
-  if (!pc::terminal::isInteractive()) {
+  if (!terminalOnStandardInput()) {
     std::fprintf(stderr, "box_demo: needs a terminal on standard input\n");
     return 2;
   }
-  pc::MachineConfig config;
-  config.environment = pc::hostEnvironment();
-  config.backend = std::make_unique<pc::ScreenBackend>();
+  PcConfig config;
+  config.display = Display::FullScreen;
+  config.environment = hostEnvironment();
   try {
-    pc::AssembledMachine machine(std::move(config));
+    VirtualPc virtualPc(std::move(config));
     drawDemo();
-    while (pc::pollKey().empty()) {
-    }
+    waitKey();
     return 0;
-  } catch (const lxorb::ErrorStop& stop) {
-    std::fprintf(stderr, "box_demo: %s\n", lxorb::describe(stop).c_str());
-    return lxorb::kErrorStopExitCode;
+  } catch (const ErrorStop& stop) {
+    std::fprintf(stderr, "box_demo: %s\n", describe(stop).c_str());
+    return kErrorStopExitCode;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "box_demo: %s\n", error.what());
+    return 1;
   }
 }

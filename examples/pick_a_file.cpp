@@ -16,12 +16,8 @@
 #include <vector>
 
 #include "biosutil.h"
-#include "platform/backends/screen_backend.h"
-#include "platform/machine/machine_assembly.h"
-#include "platform/common/cp437.h"
-#include "platform/common/error_stop.h"
-#include "platform/host/terminal.h"
 #include "scrnutil.h"
+#include "virtual_pc.h"
 
 using namespace lxorb;
 
@@ -107,7 +103,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int screen = screenDescriptor();
-  if (!pc::terminal::isInteractive() || screen < 0) {
+  if (!lxorb::terminalOnStandardInput() || screen < 0) {
     std::fprintf(stderr, "pick_a_file: needs a terminal on standard input and on standard output or error\n");
     return 2;
   }
@@ -119,11 +115,12 @@ int main(int argc, char** argv) {
     for (const std::string& line : problems) std::fprintf(stderr, "pick_a_file: %s\n", line.c_str());
   };
   try {
-    pc::MachineConfig config;
-    config.environment = pc::hostEnvironment();
-    config.backend = std::make_unique<pc::ScreenBackend>(screen);
-    config.hostProblem = [&problems](const pc::HostProblem& problem) { problems.push_back(problem.text()); };
-    pc::AssembledMachine machine(std::move(config));  // the terminal is given back when it ends
+    lxorb::PcConfig config;
+    config.display = lxorb::Display::FullScreen;
+    config.outputDescriptor = screen;
+    config.environment = lxorb::hostEnvironment();
+    config.hostProblem = [&problems](const std::string& line) { problems.push_back(line); };
+    lxorb::VirtualPc virtualPc(std::move(config));  // the terminal is given back when it ends
     FileList files = scanFiles();
     if (files.items.size() > 1) chosen = pickFile(files);
   } catch (const lxorb::ErrorStop& stop) {
@@ -140,6 +137,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pick_a_file: no files in the current directory\n");
     return 1;
   }
-  std::printf("%s\n", pc::cp437::toUtf8(chosen).c_str());
+  std::printf("%s\n", lxorb::toUtf8(chosen).c_str());
   return 0;
 }
