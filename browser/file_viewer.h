@@ -1,8 +1,11 @@
 #pragma once
-// A file shown in the viewer. Text in UTF-8 is shown in code page 437, a
-// marker standing for each character the code page has no glyph for; other
-// files are shown byte for byte. A file gone since it was listed is said to
-// be gone, not empty.
+// A file shown in the viewer, whatever its length: the lines of the part in
+// view are handed to ViewTextLines, which scrolls them; the browser reads the
+// next part when the window reaches the end of one. Left and Right scroll
+// sideways; the frame's bottom edge tells where the window stands in the
+// whole file. Text in UTF-8 is shown in code page 437, a marker standing for
+// each character the code page has no glyph for; other files are shown byte
+// for byte. A file gone since it was listed is said to be gone, not empty.
 #include "directory_entries.h"
 #include "scrnutil.h"
 
@@ -10,15 +13,7 @@ namespace browser {
 
 using namespace lxorb;
 
-// Browse: the file in ViewTextFile (its first 1999 lines and a row of
-// asterisks when longer), or its UTF-8 lines converted.
+// The file at `path` (a DOS path), named as the listing names the entry.
 void viewFile(const Text& path, const DirectoryEntry& entry);
-
-// Find: the lines read with ReadTextLines, their number in the title.
-void viewLinesOf(const Text& path, const DirectoryEntry& entry);
-
-// The lines in code page 437 when they are UTF-8 with a character beyond
-// ASCII; false (the lines untouched) otherwise.
-bool convertUtf8Lines(TextList& lines, int16_t count);
 
 }  // namespace browser

@@ -1,6 +1,6 @@
 // Find: a pattern typed in the line editor, then the matching files of the
 // current directory (or of the directory the pattern names) in a listing; a
-// chosen file is read and shown with its number of lines.
+// chosen file is shown in the viewer.
 #include <optional>
 
 #include "biosutil.h"
@@ -50,7 +50,7 @@ void listMatches(const Text& pattern, const DirectoryEntries& matches) {
     ListingChoice picked = showListing(matches, look, place);
     if (picked.action != ListingAction::Open && picked.action != ListingAction::View) return;
     const DirectoryEntry& entry = matches.entries[*picked.entry];
-    viewLinesOf(directory + entry.dosName, entry);
+    viewFile(directory + entry.dosName, entry);
   }
 }
 

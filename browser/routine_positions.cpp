@@ -49,7 +49,8 @@ void PickListPosition::follow(const Key& key) {
   }
 }
 
-ViewerPosition::ViewerPosition(long lines, long height) : lines_(lines), height_(std::min(height, lines)) {}
+ViewerPosition::ViewerPosition(long lines, long height, long top)
+    : lines_(lines), height_(std::min(height, lines)), top_(top) {}
 
 void ViewerPosition::follow(const Key& key) {
   switch (scanOf(key)) {

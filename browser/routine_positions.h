@@ -35,7 +35,7 @@ class PickListPosition {
 // ViewTextLines in keyboard mode: the line m shown on the window's first row.
 class ViewerPosition {
  public:
-  ViewerPosition(long lines, long height);
+  ViewerPosition(long lines, long height, long top = 1);
 
   long top() const { return top_; }
   long lastTop() const { return lines_ - height_ + 1; }

@@ -293,6 +293,46 @@ TEST_F(BrowseInTmuxTest, ViewerPagesThroughATextFileAndTheWheelScrollsIt) {
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
+TEST_F(BrowseInTmuxTest, ViewerShowsRealFilesWholeSidewaysAndWithTabs) {
+  std::string wide = "a\tb\tc";
+  while (wide.size() < 150) wide += " words";
+  wide += " end of the wide line";
+  fixture.write("WIDE.TXT", wide + "\r\nnext\r\n");
+  std::string big;
+  for (int i = 1; i <= 5000; ++i) big += "Row " + std::to_string(i) + (i == 3 ? " \x1a after a Ctrl-Z" : "") + "\n";
+  fixture.write("BIG.TXT", big);
+  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  ASSERT_NO_FATAL_FAILURE(openListing(0, "[FileName]"));
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("WIDE.TXT"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("[ WIDE.TXT ]", last)) << last;
+  int row = rowOf(last, "a       b       c words");
+  ASSERT_NE(row, 0) << "tabs to the next multiple of 8\n" << last;
+  EXPECT_THAT(TmuxPane::row(last, row), HasSubstr("\xc2\xbb\xe2\x95\x91")) << "» marks the cut, before the separator";
+  EXPECT_THAT(last, HasSubstr("Lines 1-2 of 2"));
+  for (int i = 0; i < 16; ++i) pane->sendKeys({"Right"});  // the fifteenth shows the end
+  ASSERT_TRUE(pane->waitForText("end of the wide line", last)) << last;
+  EXPECT_THAT(TmuxPane::row(last, row), HasSubstr("\xe2\x95\x91\xc2\xab")) << "« marks the text to the left";
+  pane->sendKeys({"Escape"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ WIDE.TXT ]") == std::string::npos; }, last));
+
+  ASSERT_NO_FATAL_FAILURE(moveBarTo("BIG.TXT"));
+  pane->sendKeys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("[ BIG.TXT ]", last)) << last;
+  EXPECT_THAT(last, HasSubstr("Row 3 \xe2\x86\x92 after a Ctrl-Z")) << "a Ctrl-Z is a character like another";
+  EXPECT_THAT(last, HasSubstr("Lines 1-21 of 5,000"));
+  pane->sendKeys({"End"});
+  ASSERT_TRUE(pane->waitForText("Row 5000", last)) << last;
+  EXPECT_THAT(last, HasSubstr("Lines 4,980-5,000 of 5,000  100%"));
+  pane->sendKeys({"PageUp"});
+  ASSERT_TRUE(pane->waitForText("Lines 4,959-4,979 of 5,000", last)) << last;
+  EXPECT_THAT(last, HasSubstr("Row 4959"));
+  pane->sendKeys({"F10"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ BIG.TXT ]") == std::string::npos; }, last));
+  pane->sendKeys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
+}
+
 TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
   ASSERT_NO_FATAL_FAILURE(startBrowse());
   pane->sendKeys({"Down", "Enter"});
@@ -325,7 +365,8 @@ TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
 
   ASSERT_NO_FATAL_FAILURE(moveBarTo("NOTES.TXT"));
   pane->sendKeys({"Enter"});
-  ASSERT_TRUE(pane->waitForText("[ NOTES.TXT: 3 lines ]", last)) << last;
+  ASSERT_TRUE(pane->waitForText("[ NOTES.TXT ]", last)) << last;
+  EXPECT_THAT(last, HasSubstr("Lines 1-3 of 3"));
   EXPECT_THAT(last, HasSubstr("third note"));
   pane->sendKeys({"Escape"});
   ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("[ NOTES.TXT") == std::string::npos; }, last))

@@ -16,6 +16,7 @@
 
 #include "biosutil.h"
 #include "browser.h"
+#include "directory_listing.h"
 #include "host_directory.h"
 #include "pc_fixture.h"
 #include "platform/guest/pc.h"
@@ -575,6 +576,112 @@ TEST_F(BrowseTest, TheBottomRowNamesTheListingsKeys) {
     EXPECT_THAT(screenRow(kScreenRows), HasSubstr(hint));
 }
 
+// ---- The viewer ----------------------------------------------------------------
+
+class ViewerTest : public BrowserTest {
+ protected:
+  // Views the file NAME.TXT, the only entry, with the keys after the opening.
+  void view(std::initializer_list<pc::Key> after) {
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEnter, kEnter});
+    for (const pc::Key& key : after) keys({key});
+    runUntilScriptEnds(browser::browseDirectory);
+  }
+  // The viewer's text rows (columns 3 to 76) and the frame's bottom edge.
+  std::string textRow(int k) const { return screenRow(2 + k).substr(2, 74); }
+  std::string bottomEdge() const {
+    for (int row = 3; row <= kScreenRows; ++row)
+      if (screenRow(row)[1] == '\xC8') return screenRow(row);  // the corner
+    return "";
+  }
+  // The number of the line shown on the first text row, when the lines are "Line N".
+  long firstNumber() const { return std::stol(textRow(1).substr(5)); }
+};
+
+TEST_F(ViewerTest, LongLinesScrollSidewaysWithAMarkWhereTheyAreCut) {
+  std::string line;
+  for (int i = 0; i < 20; ++i) line += "col" + std::to_string(10 + i) + "*";  // 6 columns each, 120 in all
+  drive.write("NAME.TXT", line + "\r\nshort\r\n");
+  view({});
+  EXPECT_EQ(textRow(1), line.substr(0, 73) + "\xAF") << "the last column marks the cut";
+  EXPECT_EQ(textRow(2), "short" + std::string(69, ' '));
+
+  view({kRight});
+  EXPECT_EQ(textRow(1), "\xAE" + line.substr(9, 72) + "\xAF");
+  EXPECT_EQ(textRow(2), "\xAE" + std::string(73, ' ')) << "text to the left, none in view";
+  EXPECT_THAT(bottomEdge(), HasSubstr("Column 9"));
+
+  view({kRight, kRight, kRight, kRight, kRight, kRight, kRight});  // 8 columns a step: the sixth shows the end
+  EXPECT_EQ(textRow(1), "\xAE" + line.substr(49) + "  ");
+  EXPECT_THAT(bottomEdge(), HasSubstr("Column 49"));
+  EXPECT_EQ(chimes(), 1) << "no further right than the widest line in view";
+
+  view({kRight, kLeft, kLeft});
+  EXPECT_EQ(textRow(1), line.substr(0, 73) + "\xAF");
+  EXPECT_EQ(chimes(), 1) << "no further left than the first column";
+}
+
+TEST_F(ViewerTest, TabsGoToTheNextMultipleOfEight) {
+  drive.write("NAME.TXT", "a\tb\tc\r\n1234567\t8\r\n12345678\t9\r\n\tx\r\n");
+  view({});
+  EXPECT_EQ(textRow(1).substr(0, 17), "a       b       c");
+  EXPECT_EQ(textRow(2).substr(0, 9), "1234567 8");
+  EXPECT_EQ(textRow(3).substr(0, 17), "12345678        9");
+  EXPECT_EQ(textRow(4).substr(0, 9), "        x");
+}
+
+TEST_F(ViewerTest, TheWholeFileIsShownPastCtrlZAndLineTwoThousandWithItsPlace) {
+  std::string text;
+  for (int i = 1; i <= 5000; ++i) text += "Line " + std::to_string(i) + (i == 3 ? " \x1a after a Ctrl-Z" : "") + "\r\n";
+  drive.write("NAME.TXT", text);
+  view({});
+  EXPECT_EQ(firstNumber(), 1);
+  EXPECT_THAT(textRow(3), HasSubstr("Line 3 \x1a after a Ctrl-Z"));
+  EXPECT_THAT(bottomEdge(), HasSubstr("Lines 1-21 of 5,000  0%"));
+
+  view({kEnd});
+  EXPECT_EQ(firstNumber(), 4980);
+  EXPECT_THAT(textRow(21), HasSubstr("Line 5000 "));
+  EXPECT_THAT(bottomEdge(), HasSubstr("Lines 4,980-5,000 of 5,000  100%"));
+
+  // Moves that cross from one part of the file to the next, both ways.
+  struct Case {
+    const char* name;
+    std::vector<pc::Key> keys;
+    long first;
+  };
+  std::vector<pc::Key> downs(1995, kDown), pageDowns(100, kPgDn);
+  std::vector<pc::Key> backUp = {kEnd};
+  for (int i = 0; i < 2000; ++i) backUp.push_back(kUp);
+  const Case cases[] = {
+      {"Down, line by line", downs, 1996},      {"PgDn", pageDowns, 2101},
+      {"End, then Up", backUp, 2980},           {"End, then Home", {kEnd, kHome}, 1},
+      {"PgDn at the end", {kEnd, kPgDn}, 4980},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    headless->setIdleLimit(5000);
+    keys({kEnter, kEnter});
+    for (const pc::Key& key : c.keys) keys({key});
+    runUntilScriptEnds(browser::browseDirectory);
+    EXPECT_EQ(firstNumber(), c.first);
+    for (int k = 2; k <= 21; ++k) EXPECT_EQ(std::stol(textRow(k).substr(5)), c.first + k - 1) << k;
+    EXPECT_THAT(bottomEdge(), HasSubstr("Lines " + browser::groupedDigits(c.first) + "-"));
+  }
+  EXPECT_EQ(chimes(), 1) << "PgDn at the end";
+}
+
+TEST_F(ViewerTest, Utf8TextOfAnyLengthIsShownInTheCodePage) {
+  std::string text;
+  for (int i = 1; i <= 2500; ++i) text += "caf\xc3\xa9 \xe2\x82\xac " + std::to_string(i) + "\r\n";
+  drive.write("NAME.TXT", text);
+  view({kEnd});
+  EXPECT_EQ(textRow(21).substr(0, 11), "caf\x82 \xFE 2500");
+  EXPECT_THAT(bottomEdge(), HasSubstr("of 2,500"));
+}
+
 // ---- Find --------------------------------------------------------------------
 
 class FindTest : public BrowserTest {
@@ -608,11 +715,12 @@ TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
     const char* pattern;
     int downs;
     const char* title;
+    const char* lines;
     const char* line;
   };
-  for (Case c :
-       {Case{"*.TXT", 1, "[ NOTES.TXT: 3 lines ]", "three"}, Case{"SUB\\*.TXT", 0, "[ INNER.TXT: 1 line ]", "inside"},
-        Case{"SUB/*.TXT", 0, "[ INNER.TXT: 1 line ]", "inside"}}) {
+  for (Case c : {Case{"*.TXT", 1, "[ NOTES.TXT ]", "Lines 1-3 of 3", "three"},
+                 Case{"SUB\\*.TXT", 0, "[ INNER.TXT ]", "Lines 1-1 of 1", "inside"},
+                 Case{"SUB/*.TXT", 0, "[ INNER.TXT ]", "Lines 1-1 of 1", "inside"}}) {
     SCOPED_TRACE(c.pattern);
     start();
     headless->setIdleLimit(5000);
@@ -623,6 +731,7 @@ TEST_F(FindTest, ChosenMatchIsShownWithItsNumberOfLines) {
     keys({kEnter});
     runUntilScriptEnds(browser::findFiles);
     EXPECT_NE(rowOf(c.title), 0);
+    EXPECT_NE(rowOf(c.lines), 0);
     EXPECT_NE(rowOf(c.line), 0);
   }
 }
