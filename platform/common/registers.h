@@ -52,13 +52,6 @@ struct Registers {
 
   bool carry() const { return (flags & kCarryFlag) != 0; }
   void setCarry(bool on) { flags = static_cast<uint16_t>(on ? (flags | kCarryFlag) : (flags & ~kCarryFlag)); }
-
-  // DOS convention: failure is carry set with the error code in AX.
-  void fail(DosError error) {
-    ax = static_cast<uint16_t>(error);
-    setCarry(true);
-  }
-  void succeed() { setCarry(false); }
 };
 
 }  // namespace pc

@@ -2,47 +2,47 @@
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dos/dos_file_services.h"
 #include "platform/board/machine.h"
+#include "platform/common/dos_reply.h"
 
 namespace pc {
 
 namespace {
 
-void getAttributes(Machine& machine, Registers& r) {
+DosError getAttributes(Machine& machine, Registers& r) {
   HostLocation at;
   DosError error = locateArgument(machine, r, at);
-  if (error != DosError::None) return r.fail(error);
+  if (error != DosError::None) return error;
   if (onBuiltInDrive(machine, at)) {
-    if (!machine.programs().find(at.hostName)) return r.fail(DosError::FileNotFound);
+    if (!machine.programs().find(at.hostName)) return DosError::FileNotFound;
     r.cx = r.ax = dos_attribute::kReadOnly;
-    return r.succeed();
+    return DosError::None;
   }
   std::optional<HostEntry> entry = existingEntry(at);
-  if (!entry) return r.fail(DosError::FileNotFound);
+  if (!entry) return DosError::FileNotFound;
   r.cx = r.ax = dosAttributesOf(*entry);
-  r.succeed();
+  return DosError::None;
 }
 
-void setAttributes(Machine& machine, Registers& r) {
-  if (r.cx & (dos_attribute::kVolumeLabel | dos_attribute::kDirectory)) return r.fail(DosError::AccessDenied);
+DosError setAttributes(Machine& machine, const Registers& r) {
+  if (r.cx & (dos_attribute::kVolumeLabel | dos_attribute::kDirectory)) return DosError::AccessDenied;
   HostLocation at;
   DosError error = locateArgument(machine, r, at);
-  if (error != DosError::None) return r.fail(error);
-  if (onBuiltInDrive(machine, at)) return r.fail(DosError::AccessDenied);
+  if (error != DosError::None) return error;
+  if (onBuiltInDrive(machine, at)) return DosError::AccessDenied;
   std::optional<HostEntry> entry = existingEntry(at);
-  if (!entry) return r.fail(DosError::FileNotFound);
-  error = setDosAttributes(*entry, static_cast<uint8_t>(r.cl() & dos_attribute::kSettable));
-  if (error != DosError::None) return r.fail(error);
-  r.succeed();
+  if (!entry) return DosError::FileNotFound;
+  return setDosAttributes(*entry, static_cast<uint8_t>(r.cl() & dos_attribute::kSettable));
 }
 
 }  // namespace
 
 void installAttributeServices(Machine& machine) {
-  machine.interrupts().provide(0x21, 0x43, [&machine](Registers& r) {
+  auto attributes = [&machine](Registers& r) {
     if (r.al() == 0) return getAttributes(machine, r);
     if (r.al() == 1) return setAttributes(machine, r);
-    r.fail(DosError::InvalidFunction);
-  });
+    return DosError::InvalidFunction;
+  };
+  machine.interrupts().provide(0x21, 0x43, dosService(attributes));
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 // Current drive, current directory, disk transfer address and the program
 // segment prefix.
 #include "platform/board/machine.h"
+#include "platform/common/dos_reply.h"
 #include "platform/dos/dos_services.h"
 
 namespace pc {
@@ -32,18 +33,16 @@ void installDosCoreServices(Machine& machine) {
 
   // 47h current directory: DL drive (0 current, 1 = A), DS:SI 64-byte buffer;
   // the path below the root without a leading backslash, ended by 0.
-  interrupts.provide(0x21, 0x47, [&dos, &machine](Registers& r) {
+  auto currentDirectory = [&dos, &machine](Registers& r) {
     Drive* drive = dos.driveFromNumber(r.dl());
-    if (!drive) {
-      r.fail(DosError::InvalidDrive);
-      return;
-    }
+    if (!drive) return DosError::InvalidDrive;
     std::string path = drive->currentDirectory.substr(0, 63);
     machine.memory().writeBytes(r.ds, r.si, path);
     machine.memory().write8(r.ds, static_cast<uint16_t>(r.si + path.size()), 0);
     r.ax = 0x0100;
-    r.succeed();
-  });
+    return DosError::None;
+  };
+  interrupts.provide(0x21, 0x47, dosService(currentDirectory));
 
   // 62h program segment prefix: BX.
   interrupts.provide(0x21, 0x62, [&dos](Registers& r) { r.bx = dos.pspSegment; });

@@ -9,6 +9,7 @@
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dos/dos_file_services.h"
 #include "platform/board/machine.h"
+#include "platform/common/dos_reply.h"
 
 namespace pc {
 
@@ -72,23 +73,17 @@ DosError deleteFile(Machine& machine, const Registers& r) {
   return errno == ENOENT ? DosError::FileNotFound : DosError::AccessDenied;
 }
 
-// A service that answers with carry and the error code, or carry clear.
-InterruptTable::Handler service(Machine& machine, DosError (*operation)(Machine&, const Registers&)) {
-  return [&machine, operation](Registers& r) {
-    DosError error = operation(machine, r);
-    if (error != DosError::None) return r.fail(error);
-    r.succeed();
-  };
-}
-
 }  // namespace
 
 void installDirectoryServices(Machine& machine) {
   InterruptTable& interrupts = machine.interrupts();
-  interrupts.provide(0x21, 0x39, service(machine, makeDirectory));
-  interrupts.provide(0x21, 0x3A, service(machine, removeDirectory));
-  interrupts.provide(0x21, 0x3B, service(machine, changeDirectory));
-  interrupts.provide(0x21, 0x41, service(machine, deleteFile));
+  auto service = [&machine](DosError (*operation)(Machine&, const Registers&)) {
+    return dosService([&machine, operation](const Registers& r) { return operation(machine, r); });
+  };
+  interrupts.provide(0x21, 0x39, service(makeDirectory));
+  interrupts.provide(0x21, 0x3A, service(removeDirectory));
+  interrupts.provide(0x21, 0x3B, service(changeDirectory));
+  interrupts.provide(0x21, 0x41, service(deleteFile));
 }
 
 }  // namespace pc

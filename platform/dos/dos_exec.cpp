@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/board/machine.h"
+#include "platform/common/dos_reply.h"
 #include "platform/dos/dos_services.h"
 
 namespace pc {
@@ -97,32 +98,27 @@ void installDosExecServices(Machine& machine) {
   // 4Bh AL 00h load and execute: DS:DX the program's name, ES:BX the
   // parameter block (environment segment, command tail as offset and
   // segment, two FCB pointers that are not used).
-  interrupts.provide(0x21, 0x4B, [&machine](Registers& r) {
-    if (r.al() != 0x00) {
-      r.fail(DosError::InvalidFunction);
-      return;
-    }
+  auto loadAndExecute = [&machine](Registers& r) {
+    if (r.al() != 0x00) return DosError::InvalidFunction;
     const Memory& memory = machine.memory();
     std::string name = memory.readAsciiz(r.ds, r.dx, kMaxPathArgument);
     uint16_t environment = memory.read16(r.es, r.bx);
     uint16_t tailOffset = memory.read16(r.es, static_cast<uint16_t>(r.bx + 2));
     uint16_t tailSegment = memory.read16(r.es, static_cast<uint16_t>(r.bx + 4));
     DosError error = executeProgram(machine, name, readTail(memory, tailSegment, tailOffset), environment);
-    if (error != DosError::None) {
-      r.fail(error);
-      return;
-    }
-    r.ax = 0;
-    r.succeed();
-  });
+    if (error == DosError::None) r.ax = 0;
+    return error;
+  };
+  interrupts.provide(0x21, 0x4B, dosService(loadAndExecute));
 
   // 4Dh exit code of the last program: AL the code, AH how it ended (0
   // normally); read once, as DOS gives it.
-  interrupts.provide(0x21, 0x4D, [&machine](Registers& r) {
+  auto exitCode = [&machine](Registers& r) {
     r.ax = machine.dos().lastExitCode;
     machine.dos().lastExitCode = 0;
-    r.succeed();
-  });
+    return DosError::None;
+  };
+  interrupts.provide(0x21, 0x4D, dosService(exitCode));
 }
 
 }  // namespace pc

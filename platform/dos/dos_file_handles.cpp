@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos_file_services.h"
 #include "platform/board/machine.h"
+#include "platform/common/dos_reply.h"
 #include "platform/host/descriptor_io.h"
 #include "platform/host/host_open.h"
 
@@ -28,8 +29,8 @@ constexpr uint8_t kReadAccess = 0;
 
 class FileHandles {
  public:
-  // 0, or the DOS error; the handle in `handle`.
-  DosError open(Machine& machine, const Registers& r, uint16_t& handle) {
+  // 3Dh: the handle in AX.
+  DosError open(Machine& machine, Registers& r) {
     if ((r.al() & kAccessModeBits) != kReadAccess) return DosError::AccessDenied;
     HostLocation at;
     DosError error = locateArgument(machine, r, at);
@@ -45,14 +46,14 @@ class FileHandles {
     for (uint16_t slot = 0; slot < files_.size(); ++slot) {
       if (files_[slot].fd) continue;
       files_[slot] = OpenFile{std::move(fd), 0};
-      handle = static_cast<uint16_t>(kFirstFileHandle + slot);
+      r.ax = static_cast<uint16_t>(kFirstFileHandle + slot);
       return DosError::None;
     }
     return DosError::TooManyOpenFiles;
   }
 
-  // 0, or the DOS error; the bytes read into DS:DX, their count in `count`.
-  DosError read(Machine& machine, const Registers& r, uint16_t& count) {
+  // 3Fh: the bytes read into DS:DX, their count in AX.
+  DosError read(Machine& machine, Registers& r) {
     OpenFile* file = find(r.bx);
     if (!file) return DosError::InvalidHandle;
     std::string bytes(r.cx, '\0');
@@ -61,13 +62,13 @@ class FileHandles {
     bytes.resize(static_cast<size_t>(done));
     file->position += bytes.size();
     machine.memory().writeBytes(r.ds, r.dx, bytes);
-    count = static_cast<uint16_t>(done);
+    r.ax = static_cast<uint16_t>(done);
     return DosError::None;
   }
 
-  // 0, or the DOS error: CX bytes from DS:DX to the console; a line feed
-  // ends the line, a carriage return is dropped. Files are read-only.
-  DosError write(Machine& machine, const Registers& r) {
+  // 40h: CX bytes from DS:DX to the console, AX = CX; a line feed ends the
+  // line, a carriage return is dropped. Files are read-only.
+  DosError write(Machine& machine, Registers& r) {
     ConsoleStream stream;
     if (r.bx == kStandardOutput)
       stream = ConsoleStream::Output;
@@ -87,14 +88,15 @@ class FileHandles {
       line.clear();
     }
     if (!line.empty()) machine.console().print(line, false, stream);
+    r.ax = r.cx;
     return DosError::None;
   }
 
-  // 0, or the DOS error: the next read moved to CX:DX bytes from the start
-  // (AL 0, the distance unsigned), from where it was (1) or from the end (2,
-  // both signed); the new place in `position`. A place before the start or
-  // beyond what 32 bits count is refused (1), and the place stays.
-  DosError seek(const Registers& r, uint32_t& position) {
+  // 42h: the next read moved to CX:DX bytes from the start (AL 0, the
+  // distance unsigned), from where it was (1) or from the end (2, both
+  // signed); the new place in DX:AX. A place before the start or beyond what
+  // 32 bits count is refused (1), and the place stays.
+  DosError seek(Registers& r) {
     OpenFile* file = find(r.bx);
     if (!file) return DosError::InvalidHandle;
     const uint32_t distance = static_cast<uint32_t>(r.cx) << 16 | r.dx;
@@ -112,12 +114,14 @@ class FileHandles {
     }
     if (target < 0 || target > static_cast<int64_t>(UINT32_MAX)) return DosError::InvalidFunction;
     file->position = static_cast<uint64_t>(target);
-    position = static_cast<uint32_t>(target);
+    r.dx = static_cast<uint16_t>(target >> 16);
+    r.ax = static_cast<uint16_t>(target & 0xFFFF);
     return DosError::None;
   }
 
-  DosError close(uint16_t handle) {
-    OpenFile* file = find(handle);
+  // 3Eh.
+  DosError close(const Registers& r) {
+    OpenFile* file = find(r.bx);
     if (!file) return DosError::InvalidHandle;
     *file = OpenFile();
     return DosError::None;
@@ -144,39 +148,11 @@ class FileHandles {
 void installFileHandleServices(Machine& machine) {
   auto handles = std::make_shared<FileHandles>();
   InterruptTable& interrupts = machine.interrupts();
-  interrupts.provide(0x21, 0x3D, [&machine, handles](Registers& r) {
-    uint16_t handle = 0;
-    DosError error = handles->open(machine, r, handle);
-    if (error != DosError::None) return r.fail(error);
-    r.ax = handle;
-    r.succeed();
-  });
-  interrupts.provide(0x21, 0x3F, [&machine, handles](Registers& r) {
-    uint16_t count = 0;
-    DosError error = handles->read(machine, r, count);
-    if (error != DosError::None) return r.fail(error);
-    r.ax = count;
-    r.succeed();
-  });
-  interrupts.provide(0x21, 0x40, [&machine, handles](Registers& r) {
-    DosError error = handles->write(machine, r);
-    if (error != DosError::None) return r.fail(error);
-    r.ax = r.cx;
-    r.succeed();
-  });
-  interrupts.provide(0x21, 0x42, [handles](Registers& r) {
-    uint32_t position = 0;
-    DosError error = handles->seek(r, position);
-    if (error != DosError::None) return r.fail(error);
-    r.dx = static_cast<uint16_t>(position >> 16);
-    r.ax = static_cast<uint16_t>(position & 0xFFFF);
-    r.succeed();
-  });
-  interrupts.provide(0x21, 0x3E, [handles](Registers& r) {
-    DosError error = handles->close(r.bx);
-    if (error != DosError::None) return r.fail(error);
-    r.succeed();
-  });
+  interrupts.provide(0x21, 0x3D, dosService([&machine, handles](Registers& r) { return handles->open(machine, r); }));
+  interrupts.provide(0x21, 0x3F, dosService([&machine, handles](Registers& r) { return handles->read(machine, r); }));
+  interrupts.provide(0x21, 0x40, dosService([&machine, handles](Registers& r) { return handles->write(machine, r); }));
+  interrupts.provide(0x21, 0x42, dosService([handles](Registers& r) { return handles->seek(r); }));
+  interrupts.provide(0x21, 0x3E, dosService([handles](const Registers& r) { return handles->close(r); }));
 }
 
 }  // namespace pc

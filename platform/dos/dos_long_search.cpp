@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/board/machine.h"
+#include "platform/common/dos_reply.h"
 #include "platform/common/cp437.h"
 #include "platform/dos/dos_file_services.h"
 #include "platform/dosfs/dos_attributes.h"
@@ -141,23 +142,23 @@ bool LongNameSearches::writeNext(Machine& machine, Search& search, RecordAddress
 
 void installLongNameFindServices(Machine& machine) {
   auto searches = std::make_shared<LongNameSearches>();
-  machine.interrupts().provide(0x21, 0x71, [&machine, searches](Registers& r) {
+  auto longNameSearch = [&machine, searches](Registers& r) {
     LongNameSearches::Found found;
     switch (r.al()) {
       case 0x4E:
         found = searches->findFirst(machine, nameArgument(machine, r), r.cl(), r.ch(), r.si == 1, {r.es, r.di});
         break;
       case 0x4F: found = searches->findNext(machine, r.bx, {r.es, r.di}); break;
-      case 0xA1: found.error = searches->close(r.bx); break;
-      default: return r.fail(DosError::NoLongNameFunction);
+      case 0xA1: return searches->close(r.bx);
+      default: return DosError::NoLongNameFunction;
     }
-    if (found.error != DosError::None) return r.fail(found.error);
-    if (r.al() != 0xA1) {
+    if (found.error == DosError::None) {
       r.ax = found.handle;
       r.cx = found.conversion;
     }
-    r.succeed();
-  });
+    return found.error;
+  };
+  machine.interrupts().provide(0x21, 0x71, dosService(longNameSearch));
 }
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include "platform/dos/dos_file_services.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/board/machine.h"
+#include "platform/common/dos_reply.h"
 
 namespace pc {
 
@@ -188,18 +189,18 @@ void DosSearches::writeDta(Machine& machine, uint32_t id, const Search& search, 
 void installFindServices(Machine& machine) {
   auto searches = std::make_shared<DosSearches>();
   InterruptTable& interrupts = machine.interrupts();
-  interrupts.provide(0x21, 0x4E, [&machine, searches](Registers& r) {
+  auto findFirst = [&machine, searches](Registers& r) {
     DosError error = searches->findFirst(machine, nameArgument(machine, r), r.cl());
-    if (error != DosError::None) return r.fail(error);
-    r.ax = 0;
-    r.succeed();
-  });
-  interrupts.provide(0x21, 0x4F, [&machine, searches](Registers& r) {
+    if (error == DosError::None) r.ax = 0;
+    return error;
+  };
+  auto findNext = [&machine, searches](Registers& r) {
     DosError error = searches->findNext(machine);
-    if (error != DosError::None) return r.fail(error);
-    r.ax = 0;
-    r.succeed();
-  });
+    if (error == DosError::None) r.ax = 0;
+    return error;
+  };
+  interrupts.provide(0x21, 0x4E, dosService(findFirst));
+  interrupts.provide(0x21, 0x4F, dosService(findNext));
 }
 
 }  // namespace pc

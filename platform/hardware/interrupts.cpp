@@ -1,5 +1,7 @@
 #include "platform/hardware/interrupts.h"
 
+#include "platform/common/dos_reply.h"
+
 namespace pc {
 
 void InterruptTable::provide(uint8_t number, Handler handler) { whole_[number] = std::move(handler); }
@@ -18,7 +20,7 @@ void InterruptTable::raise(uint8_t number, Registers& regs) const {
     whole_[number](regs);
     return;
   }
-  regs.fail(DosError::InvalidFunction);
+  setDosReply(regs, DosError::InvalidFunction);
 }
 
 }  // namespace pc
