@@ -14,7 +14,8 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install_check.sh ($1): $2" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for installed in bin/lx_orb bin/browse share/man/man1/lx_orb.1; do
+for installed in bin/lx_orb bin/browse share/man/man1/lx_orb.1 share/doc/lx_orb/reference/index.html \
+  share/doc/lx_orb/screen-guide.md; do
   [ -e "$prefix/$installed" ] || fail "$1" "$installed is not installed"
 done
 warnings=$(groff -man -ww -z "$prefix/share/man/man1/lx_orb.1" 2>&1)

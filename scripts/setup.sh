@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   python3 unzip zip tmux attr groff-base
+  doxygen
 )
 
 missing=()

@@ -62,24 +62,26 @@ check_registered() {
   fi
 }
 
-# Every build of the test command fails on a warning of the project's code.
-"$root/scripts/build.sh" build -DLXORB_WERROR=ON
+# Every build of the test command fails on a warning of the project's code;
+# build/ makes the toolkit's reference and guide too (a routine without its
+# comment fails it).
+"$root/scripts/build.sh" build -DLXORB_WERROR=ON -DLXORB_DOCS=ON
 check_registered build
 run_tests build
 # The installed package, used from outside the tree: the static libraries of
 # build/, then the shared ones of a build of the libraries and programs alone.
 "$root/scripts/install_check.sh" build
-"$root/scripts/build.sh" build-shared -DBUILD_SHARED_LIBS=ON -DLXORB_TESTS=OFF -DLXORB_BENCH=OFF -DLXORB_WERROR=ON
+"$root/scripts/build.sh" build-shared -DBUILD_SHARED_LIBS=ON -DLXORB_TESTS=OFF -DLXORB_BENCH=OFF -DLXORB_WERROR=ON -DLXORB_DOCS=ON
 "$root/scripts/install_check.sh" build-shared
 
-"$root/scripts/build.sh" build-asan -DLXORB_SANITIZE=ON -DLXORB_BENCH=OFF -DLXORB_WERROR=ON
+"$root/scripts/build.sh" build-asan -DLXORB_SANITIZE=ON -DLXORB_BENCH=OFF -DLXORB_WERROR=ON -DLXORB_DOCS=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 check_registered build-asan
 run_tests build-asan
 
 # The fuzz targets, once over their seed corpus (the long runs: scripts/fuzz.sh).
-CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DLXORB_FUZZ=ON -DLXORB_TESTS=OFF -DLXORB_BENCH=OFF -DLXORB_WERROR=ON
+CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DLXORB_FUZZ=ON -DLXORB_TESTS=OFF -DLXORB_BENCH=OFF -DLXORB_WERROR=ON -DLXORB_DOCS=OFF
 run_tests build-fuzz
 
 echo "test.sh: $passed passed, $failed failed, $skipped skipped"

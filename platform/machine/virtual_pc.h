@@ -117,7 +117,7 @@ class VirtualPc {
   void pressExtended(int16_t scanCode);
 
   /// The screen as it stands, on any display: its 25 rows in UTF-8, each
-  /// ended by "\n".
+  /// ended by a line feed.
   std::string screenText() const;
   /// One row of the screen, 1 to 25, as its 80 characters of code page 437.
   std::string screenRow(int16_t row) const;
