@@ -30,10 +30,9 @@ int main(int argc, char** argv) {
   pc::tellOfMistypedThreadCount();  // before the first line of the run
   pc::MachineConfig config;
   config.environment = pc::hostEnvironment();
-  // libzip turns the dates of each archive it checks back into times with
-  // mktime, which with TZ unset takes the status of /etc/localtime every
-  // time; the same zone named in TZ is read once (1.4 ms in a run of 255
-  // small files).
+  // The entries' DOS dates are local times: with TZ unset, the C library
+  // may take the status of /etc/localtime for each; the same zone named in
+  // TZ is read once.
   if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
   config.commandTail = tail;
   config.backend = std::make_unique<pc::StreamBackend>();

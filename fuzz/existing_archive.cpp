@@ -1,8 +1,10 @@
 // The archiver adding a file to an existing archive whose bytes are the
-// input. An archive that fails the consistency check is refused and left
-// byte for byte as it was; one that passes it gets the file and keeps every
-// other entry; no run leaves a temporary file, and the file added is only
-// read.
+// input. An archive its record reader refuses is left byte for byte as it
+// was; one it takes gets the file and keeps every other entry, reads back
+// with the reader, and with libzip too where libzip took the input; a second
+// run finds the file up to date and changes nothing. No run leaves a
+// temporary file, and the file added is only read.
+#include <fcntl.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -12,7 +14,9 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "platform/host/unique_fd.h"
 #include "platform/programs/builtin_programs.h"
+#include "platform/zip/zip_records.h"
 #include "scratch_drive.h"
 
 namespace {
@@ -76,6 +80,17 @@ std::string contentOf(const std::filesystem::path& path, const char* entry) {
   return content;
 }
 
+// The entry names as the archiver's own reader reads them; false when it refuses the archive.
+bool recordNames(const std::filesystem::path& path, std::multiset<std::string>& names) {
+  pc::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (!fd || ::fstat(fd.get(), &info) != 0) return false;
+  pc::zip::ArchiveRecords records;
+  if (!pc::zip::readArchiveRecords(fd.get(), static_cast<uint64_t>(info.st_size), records).ok()) return false;
+  for (const pc::zip::CentralRecord& record : records.entries) names.insert(record.name);
+  return true;
+}
+
 bool sameIgnoringCase(std::string a, std::string b) {
   for (std::string* s : {&a, &b})
     for (char& c : *s)
@@ -92,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& entry : std::filesystem::directory_iterator(w.drive.root())) std::filesystem::remove_all(entry);
   w.drive.write("OLD.ZIP", old);
   w.drive.write("FILE.TXT", kContent);
-  std::multiset<std::string> before;
+  std::multiset<std::string> before, recordedBefore;
   const bool accepted = namesOfBytes(old, before);
+  const bool readable = recordNames(w.drive / "OLD.ZIP", recordedBefore) || old.empty();
 
   const uint8_t code = pc::runZipProgram(*w.machine, " OLD.ZIP FILE.TXT");
   // FUZZ_SHOW=1 shows what the archiver said, to read a finding.
@@ -108,17 +124,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (code != 0) {
     FUZZ_CHECK(now == old);
-    FUZZ_CHECK(code == 2 || code == 3 || code == 14);
-    FUZZ_CHECK(!accepted || code == 14);
+    FUZZ_CHECK(code == 2 || code == 3 || code == 14 || code == 18);
     return 0;
   }
-  FUZZ_CHECK(accepted || old.empty());
+  FUZZ_CHECK(readable);
   std::multiset<std::string> after;
-  FUZZ_CHECK(namesOfBytes(now, after));
-  FUZZ_CHECK(contentOf(w.drive / "OLD.ZIP", "FILE.TXT") == kContent);
+  FUZZ_CHECK(recordNames(w.drive / "OLD.ZIP", after));
   // Every other entry is still there.
-  for (const std::string& name : before)
-    if (!sameIgnoringCase(name, "FILE.TXT")) FUZZ_CHECK(after.count(name) >= before.count(name));
-  FUZZ_CHECK(after.size() == before.size() || after.size() == before.size() + 1);
+  for (const std::string& name : recordedBefore)
+    if (!sameIgnoringCase(name, "FILE.TXT")) FUZZ_CHECK(after.count(name) >= recordedBefore.count(name));
+  FUZZ_CHECK(after.size() == recordedBefore.size() || after.size() == recordedBefore.size() + 1);
+  if (accepted) {
+    std::multiset<std::string> libzipAfter;
+    FUZZ_CHECK(namesOfBytes(now, libzipAfter));
+    FUZZ_CHECK(contentOf(w.drive / "OLD.ZIP", "FILE.TXT") == kContent);
+  }
+  // Run again: the file is up to date, the archive stays as it is.
+  FUZZ_CHECK(pc::runZipProgram(*w.machine, " OLD.ZIP FILE.TXT") == 0);
+  w.backend->clearTranscript();
+  FUZZ_CHECK(testing_support::ScratchDrive::read(w.drive / "OLD.ZIP") == now);
   return 0;
 }

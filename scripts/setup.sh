@@ -7,7 +7,7 @@ packages=(
   libzip-dev libdeflate-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  python3 unzip zip tmux attr groff-base
+  python3 unzip zip 7zip libarchive-tools tmux attr groff-base
   doxygen
 )
 

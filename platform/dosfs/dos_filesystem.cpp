@@ -13,6 +13,7 @@
 #include "platform/common/registers.h"
 #include "platform/dosfs/name_arena.h"
 #include "platform/host/host_open.h"
+#include "platform/host/temporary_names.h"
 
 namespace pc {
 
@@ -236,8 +237,8 @@ bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
   std::vector<std::string_view> added, removed;
   for (auto& [name, appeared] : directory.changedNames) {
     struct stat status {};
-    bool visible =
-        appeared && ::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
+    bool visible = appeared && !isTemporaryName(name) &&
+                   ::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
     bool listed = directory.names.present(name);
     if (visible && !listed) added.push_back(name);
     if (!visible && listed) removed.push_back(name);
@@ -273,7 +274,8 @@ HostError DosFileSystem::refresh(int directoryFd, Directory& directory) {
   listing.release();  // the stream owns it now
   while (const struct dirent* entry = ::readdir(stream)) {
     std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
+    // An archive being written is no file of the directory yet.
+    if (name == "." || name == ".." || isTemporaryName(name)) continue;
     bool visible = entry->d_type == DT_REG || entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat status {};
@@ -316,7 +318,8 @@ std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::
     if (!bound) return std::nullopt;
     std::string host(*bound);
     struct stat entry {};
-    if (::fstatat(directoryFd, host.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !visibleToDos(entry))
+    if (isTemporaryName(host) || ::fstatat(directoryFd, host.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !visibleToDos(entry))
       return std::nullopt;
     return host;
   };

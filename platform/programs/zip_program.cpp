@@ -167,6 +167,8 @@ uint8_t exitCodeFor(zip::Problem problem) {
     case zip::Problem::ReadOnly:
     case zip::Problem::CannotOpen: return exit_code::kCannotOpen;
     case zip::Problem::DiskFull:
+    case zip::Problem::FileSizeLimit:
+    case zip::Problem::TemporaryFile:
     case zip::Problem::WriteFailed:
     case zip::Problem::OutOfMemory: return exit_code::kDiskFull;
   }
@@ -191,6 +193,8 @@ bool archiveWorthNaming(const std::string& fileDosName, const std::string& archi
 
 // "  NAME  added, ..." or, naming the archive, "  NAME  added to ARCHIVE, ...".
 std::string reportText(const zip::EntryReport& report, const std::string& archiveShown) {
+  if (report.upToDate)
+    return "  " + shown(report.name) + "  up to date" + (archiveShown.empty() ? "" : " in " + archiveShown);
   std::string line = "  " + shown(report.name) + (report.replaced ? "  replaced" : "  added");
   if (!archiveShown.empty()) line += (report.replaced ? " in " : " to ") + archiveShown;
   if (!report.deflated) return line + ", stored, " + std::to_string(report.size) + " bytes";
@@ -302,7 +306,9 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateRea
     if (outcome.ok())
       outcome = update.add(std::move(opened), status, entryNameOf(file.hostName), report, file.directory.get());
     if (!outcome.ok()) {
-      const char* why = outcome.problem == zip::Problem::OutOfMemory ? "  not added: " : "  cannot be read: ";
+      const char* why = outcome.problem == zip::Problem::OutOfMemory || outcome.problem == zip::Problem::Inconsistent
+                            ? "  not added: "
+                            : "  cannot be read: ";
       lines.push_back({"  " + shown(file.hostName) + why + outcome.detail});
       cannotOpen = true;
       continue;
@@ -327,9 +333,12 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateRea
   for (const Line& line : lines)
     if (!line.text.empty()) say(machine, line);
   if (!written.ok()) {
-    const char* why = written.problem == zip::Problem::DiskFull      ? "the disk is full: "
-                      : written.problem == zip::Problem::OutOfMemory ? "out of memory: "
-                                                                     : "";
+    const std::string why = written.problem == zip::Problem::DiskFull        ? "the disk is full: "
+                            : written.problem == zip::Problem::FileSizeLimit ? "the file size limit is reached: "
+                            : written.problem == zip::Problem::TemporaryFile
+                                ? "no temporary file can be made in " + directoryOf(archive.dosPath) + ": "
+                            : written.problem == zip::Problem::OutOfMemory ? "out of memory: "
+                                                                           : "";
     sayError(machine, "PKZIP: " + archive.dosPath + " not written, " + why + written.detail + "; nothing was changed");
     return exitCodeFor(written.problem);
   }

@@ -1,26 +1,26 @@
 #pragma once
-// Checks of an archive's structure on the host, beside libzip's own: what a
-// finished archive must pass before it takes the place of anything, and what
-// tells a damaged archive from a file that never was one.
-#include <cstddef>
+// The check of a finished archive before it takes the place of anything: read
+// back from the disk with the record reader, it must hold every entry meant
+// for it, in order, each where it was written and with the CRC and sizes it
+// was written with. (A check of each new entry's data, inflated again, fits
+// beside this one.)
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/zip/zip_error.h"
 
 namespace pc::zip {
 
-// The archive open at `fd` (read from its start with pread; the position is
-// not used) reopened by libzip with its consistency check, then every size and
-// offset of its central directory and local headers that reads 0xFFFFFFFF
-// checked for the ZIP64 field that must carry its value: readers take
-// 0xFFFFFFFF as "see the ZIP64 field" and refuse the entry without one. The
-// problem found, or nothing when the archive is sound.
-std::optional<std::string> finishedArchiveProblem(int fd);
-// The same for an archive held in memory (one still to be written out).
-std::optional<std::string> finishedArchiveProblem(const char* data, size_t size);
+struct ExpectedEntry {
+  std::string name;
+  uint32_t crc = 0;
+  uint64_t size = 0, compressedSize = 0;
+  uint64_t localOffset = 0;
+};
 
-// True when the file's last 65,557 bytes hold an end of central directory
-// record: a file that libzip calls no archive is then a damaged one.
-bool hasEndOfCentralDirectory(int fd);
+// The archive open at `fd`, `size` bytes long, read back: nothing when it
+// holds what was meant, else what it does not hold (WriteFailed).
+Outcome checkFinishedArchive(int fd, uint64_t size, const std::vector<ExpectedEntry>& expected);
 
 }  // namespace pc::zip

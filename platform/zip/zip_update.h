@@ -1,10 +1,11 @@
 #pragma once
 // Adding host files to a ZIP archive, all or nothing. An existing archive is
-// opened with a consistency check and never rewritten when it fails it; the
-// new archive is written to a temporary file in the same directory and renamed
-// over the old one only when complete (flushed first when it replaces one), so
-// an archive is never left damaged and a failure leaves no file behind. The
-// files added are only read.
+// read record by record and never rewritten when it cannot be updated
+// without loss; the new archive holds every other entry's bytes as they were
+// (copied, only the offsets that move changed) and the new entries, and it
+// takes the old one's place only when complete (zip_archive_replacement.h),
+// so an archive is never left damaged and a failure leaves no file behind.
+// The files added are only read.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -15,40 +16,17 @@
 
 #include "platform/host/shared_fd.h"
 #include "platform/host/unique_fd.h"
+#include "platform/zip/zip_archive_open.h"
 #include "platform/zip/zip_entry_source.h"
+#include "platform/zip/zip_error.h"
 
 namespace pc::zip {
-
-enum class Problem {
-  None,
-  NotAnArchive,  // the existing file holds no ZIP archive
-  Inconsistent,  // the existing archive fails the consistency check
-  ReadOnly,      // the existing archive is write-protected
-  CannotOpen,    // a file or the archive cannot be opened or read
-  DiskFull,      // no space left, a quota or the file size limit reached
-  WriteFailed,   // any other failure while writing the archive
-  OutOfMemory,   // too little memory for the file or the archive
-};
-
-struct Outcome {
-  Problem problem = Problem::None;
-  std::string detail;  // what went wrong, in the system's or libzip's words
-
-  bool ok() const { return problem == Problem::None; }
-  static Outcome failure(Problem problem, std::string detail) { return {problem, std::move(detail)}; }
-};
-
-// Opens the host entry `name` of a directory for reading, without following a
-// symbolic link and without blocking on a special file. Anything but a regular
-// file is refused (CannotOpen); a missing entry gives CannotOpen with
-// `missing` set.
-Outcome openRegularFile(int directoryFd, const std::string& name, UniqueFd& file, struct stat& info,
-                        bool* missing = nullptr);
 
 // What became of one file.
 struct EntryReport {
   std::string name;         // the entry's name in the archive
   bool replaced = false;    // an entry of that name was there before
+  bool upToDate = false;    // the archive held the file as it is: nothing was written for it
   bool deflated = false;    // false: stored, deflate did not make it smaller
   uint64_t size = 0;        // bytes of the file
   uint64_t storedSize = 0;  // bytes of its data in the archive, known once the archive is written
@@ -79,16 +57,19 @@ class ArchiveUpdate {
   void setProgress(EntryProgress progress);
 
   // Puts the regular file open at `file` (`info` its status; the update
-  // keeps the descriptor and reads it as it writes) into the archive as `entryName` (host bytes; UTF-8 flag where not
-  // ASCII), with its modification time, replacing an entry whose name matches without regard to case, unless
-  // `directoryFd` (the file's directory) still holds another file of that entry's exact name. Nothing is written before
-  // commit.
+  // keeps the descriptor and reads it as it writes) into the archive as
+  // `entryName` (host bytes; UTF-8 flag where not ASCII), with its
+  // modification time, replacing an entry whose name matches without regard to
+  // case, unless `directoryFd` (the file's directory) still holds another file
+  // of that entry's exact name. An entry of its exact name that already holds
+  // the file as it is (size, time, attributes and CRC) is kept as it is.
+  // Nothing is written before commit.
   Outcome add(UniqueFd file, const struct stat& info, const std::string& entryName, EntryReport& report,
               int directoryFd = -1);
 
   // Writes the archive. On failure everything is as it was before open.
-  // Without anything added, nothing is written. The data of a large file is
-  // deflated now, as it is written.
+  // Without anything to change, nothing is written. The data of a large file
+  // is deflated now, as it is written.
   Outcome commit();
 
   // The reports of the files added, in order, with their stored sizes once
@@ -102,6 +83,8 @@ class ArchiveUpdate {
  private:
   Outcome addEntry(UniqueFd file, const struct stat& info, const std::string& entryName, EntryReport& report,
                    int directoryFd);
+  Outcome openExisting(const std::function<void()>& onWait);
+  Outcome writeArchive(bool& nameTaken);
 
   struct State;
   std::unique_ptr<State> state_;

@@ -5,9 +5,8 @@
 // an entry at the 4 GiB boundary, another run holding the archive, and
 // every signal that ends a run (Ctrl-C, SIGTERM and a hang-up of a real
 // terminal among them, kill -9 too) while an archive is written. After each
-// the host is checked: no existing file damaged, no temporary file left (or,
-// after kill -9, removed by the next run), the terminal given back, and a
-// message or exit that says what happened.
+// the host is checked: no existing file damaged, no temporary file left, the
+// terminal given back, and a message or exit that says what happened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "archive_writing.h"
 #include "host_snapshot.h"
 #include "platform/host/unique_fd.h"
 #include "program_run.h"
@@ -146,7 +146,8 @@ TEST_F(ArchivingFaultsTest, AReadOnlyTargetDirectoryIsLeftAsItWas) {
   options.unprivileged = true;  // root would write there anyway
   ProgramResult result = run("\\SUB\\*.TXT", options);
   EXPECT_EQ(result.exitCode, 1) << result.output;
-  const std::string why = " not written, Failure to create temporary file: Permission denied; nothing was changed\n";
+  const std::string why =
+      " not written, no temporary file can be made in C:\\SUB\\: Permission denied; nothing was changed\n";
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\SUB\\A.ZIP" + why)) << result.output;
   EXPECT_TRUE(
       contains(result.output, "PKZIP: C:\\SUB\\B.ZIP" + why + "\n2 files could not be archived\n 2 files processed\n"))
@@ -327,8 +328,7 @@ class EndedRunTest : public ArchivingFaultsTest {
  protected:
   void SetUp() override { dir.write("work/BIG.TXT", plainText(100'000'000)); }
 
-  // Runs lx_orb in work/ and, once its temporary archive is there, does
-  // `act` to it.
+  // Runs lx_orb in work/ and, once it writes its archive, does `act` to it.
   ProgramResult runAndAct(const std::function<void(pid_t)>& act) {
     ProgramOptions options;
     options.directory = dir / "work";
@@ -338,14 +338,13 @@ class EndedRunTest : public ArchivingFaultsTest {
       if (acted || !contains(output, "Processing file BIG.TXT")) return;
       for (auto end = std::chrono::steady_clock::now() + 20s; !acted && std::chrono::steady_clock::now() < end;
            std::this_thread::sleep_for(1ms))
-        for (const std::string& name : namesIn(dir / "work"))
-          if (name[0] == '.' && !acted) {
-            act(child);
-            acted = true;
-          }
+        if (testing_support::writesAnArchiveIn(child, dir / "work")) {
+          act(child);
+          acted = true;
+        }
     };
     ProgramResult result = testing_support::runLxOrb(options);
-    EXPECT_TRUE(acted) << "no temporary archive was seen: " << result.output;
+    EXPECT_TRUE(acted) << "no archive was seen being written: " << result.output;
     return result;
   }
 };
@@ -401,21 +400,18 @@ TEST_F(EndedRunTest, AFileThatShrinksWhileItIsArchivedIsNeverReportedWithItsOldS
   }
 }
 
-TEST_F(EndedRunTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
+// The archive is written to a file without a name: even kill -9 leaves
+// nothing behind, and the next run writes the archive.
+TEST_F(EndedRunTest, AKilledRunLeavesNoTemporaryFile) {
   ProgramResult killed = runAndAct([](pid_t child) { ::kill(child, SIGKILL); });
   ASSERT_EQ(killed.signal, SIGKILL);
-  ASSERT_EQ(namesIn(dir / "work").size(), 2u) << "kill -9 leaves the temporary file";
-  std::string temporary;
-  for (const std::string& name : namesIn(dir / "work"))
-    if (name[0] == '.') temporary = name;
+  EXPECT_EQ(namesIn(dir / "work"), std::set<std::string>{"BIG.TXT"});
 
   ProgramOptions options;
   options.directory = dir / "work";
   options.arguments = {"BIG.TXT"};
   ProgramResult next = testing_support::runLxOrb(options);
   EXPECT_EQ(next.exitCode, 0) << next.output;
-  EXPECT_TRUE(contains(next.output, "PKZIP: removed " + temporary + ", left behind by an interrupted run\n"))
-      << next.output;
   EXPECT_TRUE(contains(next.output, "  BIG.TXT  added, deflated")) << next.output;
   EXPECT_EQ(namesIn(dir / "work"), (std::set<std::string>{"BIG.TXT", "BIG.ZIP"}));
   EXPECT_TRUE(testing_support::unzipTests(dir / "work/BIG.ZIP"));
@@ -427,10 +423,10 @@ class InterruptedRunTest : public ArchivingFaultsTest {
  protected:
   void SetUp() override {
     if (!testing_support::TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    dir.write("BIG.TXT", plainText(100'000'000));  // streamed through libzip: a window of a second or so
+    dir.write("BIG.TXT", plainText(100'000'000));  // deflated as it is written: a window of a second or so
   }
 
-  // Starts the run; true once its temporary archive is being written.
+  // Starts the run; true once its archive is being written.
   bool startRun(testing_support::TmuxPane& pane) {
     std::string last;
     if (!pane.waitForPrompt(last)) return false;
@@ -438,8 +434,9 @@ class InterruptedRunTest : public ArchivingFaultsTest {
     pane.typeLine(shellQuote(kLxOrb) + " BIG.TXT");
     for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(1ms)) {
-      for (const std::string& name : namesIn(dir.path()))
-        if (name[0] == '.' && name != ".shell" && name != ".status") return true;
+      if (!TempDir::read(dir / ".shell").ends_with("\n")) continue;
+      pid_t pid = program();
+      if (pid > 0 && testing_support::writesAnArchiveIn(pid, dir.path())) return true;
     }
     return false;
   }

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "archive_writing.h"
 #include "program_run.h"
 #include "temp_dir.h"
 #include "test_texts.h"
@@ -313,10 +314,12 @@ TEST_F(ArchivingRunTest, ADamagedArchiveIsReportedAndLeftAsItWas) {
   const std::string damaged = TempDir::read(dir / "REPORT.ZIP");
   ProgramResult result = run("REPORT.TXT");
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output,
-            kHead + progress("REPORT.TXT  ") +
-                "PKZIP: C:\\REPORT.ZIP is damaged (Multi-disk zip archives not supported); it is left as it was\n"
-                "\n1 file could not be archived\n 1 files processed\n");
+  EXPECT_EQ(
+      result.output,
+      kHead + progress("REPORT.TXT  ") +
+          "PKZIP: C:\\REPORT.ZIP is damaged (its central directory is not where its end record says); it is left as it "
+          "was\n"
+          "\n1 file could not be archived\n 1 files processed\n");
   EXPECT_EQ(TempDir::read(dir / "REPORT.ZIP"), damaged);
   EXPECT_EQ(hostNames(), (std::set<std::string>{"REPORT.TXT", "REPORT.ZIP"}));
 }
@@ -375,8 +378,8 @@ TEST_F(ArchivingRunTest, AFullDiskSpoilsNothingAndTheRunGoesOn) {
   EXPECT_EQ(result.output, kHead + progress("BIG.DAT     ") + progress("NEW.DAT     ") + progress("SMALL.DAT   ") +
                                "  SMALL.DAT  added, stored, 5 bytes\n\n 3 files processed\n");
   EXPECT_EQ(result.errors,
-            "PKZIP: C:\\BIG.ZIP not written, the disk is full: File too large; nothing was changed\n"
-            "PKZIP: C:\\NEW.ZIP not written, the disk is full: File too large; nothing was changed\n"
+            "PKZIP: C:\\BIG.ZIP not written, the file size limit is reached: File too large; nothing was changed\n"
+            "PKZIP: C:\\NEW.ZIP not written, the file size limit is reached: File too large; nothing was changed\n"
             "2 files could not be archived\n");
   EXPECT_EQ(TempDir::read(dir / "BIG.ZIP"), before);
   EXPECT_EQ(hostNames(), (std::set<std::string>{"BIG.DAT", "BIG.ZIP", "NEW.DAT", "SMALL.DAT", "SMALL.ZIP"}));
@@ -386,16 +389,15 @@ TEST_F(ArchivingRunTest, CtrlCWhileAnArchiveIsWrittenLeavesItAsItWas) {
   dir.write("BIG.TXT", "small at first\n");
   ASSERT_EQ(run("BIG.TXT").exitCode, 0);
   const std::string before = TempDir::read(dir / "BIG.ZIP");
-  dir.write("BIG.TXT", plainText(100'000'000));  // streamed through libzip while the archive is written
+  dir.write("BIG.TXT", plainText(100'000'000));  // deflated while the archive is written
 
   ProgramOptions options;
   bool interrupted = false;
   options.onOutput = [&](const std::string& output, pid_t child) {
     if (interrupted || output.find("Processing file BIG.TXT") == std::string::npos) return;
-    // Wait for the temporary archive, then interrupt as Ctrl-C does.
+    // Wait for the archive to be written, then interrupt as Ctrl-C does.
     for (int i = 0; i < 20000 && !interrupted; ++i) {
-      for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        if (entry.path().filename().string().front() == '.') interrupted = true;
+      interrupted = testing_support::writesAnArchiveIn(child, dir.path());
       if (!interrupted) ::usleep(500);
     }
     ::kill(child, SIGINT);
@@ -409,7 +411,8 @@ TEST_F(ArchivingRunTest, CtrlCWhileAnArchiveIsWrittenLeavesItAsItWas) {
 
 TEST_F(ArchivingRunTest, ArchivesEveryMatchingFileHoweverManyThereAre) {
   // More files than a table of 255 rows, and on the second run their archives
-  // as well: every file is archived both times, once each.
+  // as well: every file is archived both times, once each (the second time
+  // found up to date in its archive).
   constexpr int kFiles = 300;
   auto nameOf = [](int i, const char* extension) {
     char name[16];
@@ -417,14 +420,14 @@ TEST_F(ArchivingRunTest, ArchivesEveryMatchingFileHoweverManyThereAre) {
     return std::string(name);
   };
   for (int i = 0; i < kFiles; ++i) dir.write(nameOf(i, "DAT"), "file " + std::to_string(i) + "\n");
-  for (const char* verb : {"added", "replaced"}) {
+  for (const char* verb : {"added, stored, ", "up to date\n"}) {
     SCOPED_TRACE(verb);
     ProgramResult result = run("*.*");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.output.ends_with("\n 300 files processed\n"))
         << result.output.substr(result.output.size() - 200);
     for (int i = 0; i < kFiles; ++i) {
-      std::string line = "  " + nameOf(i, "DAT") + "  " + verb + ", stored, ";
+      std::string line = "  " + nameOf(i, "DAT") + "  " + verb;
       size_t at = result.output.find(line);
       ASSERT_NE(at, std::string::npos) << line;
       EXPECT_EQ(result.output.find(line, at + 1), std::string::npos) << line << " twice";

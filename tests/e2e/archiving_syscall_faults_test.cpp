@@ -68,9 +68,10 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
   const std::string large = testing_support::randomBytes(3 << 20, 7);  // stored, written in several parts
   const std::string full =
       "PKZIP: C:\\DATA.ZIP not written, the disk is full: No space left on device; nothing was changed\n";
-  const std::string ioError = "PKZIP: C:\\DATA.ZIP not written, Write error: Input/output error; nothing was changed\n";
+  const std::string ioError =
+      "PKZIP: C:\\DATA.ZIP not written, flushing it to the disk failed: Input/output error; nothing was changed\n";
   const std::string renameError =
-      "PKZIP: C:\\DATA.ZIP not written, Renaming temporary file failed: Input/output error; nothing was changed\n";
+      "PKZIP: C:\\DATA.ZIP not written, renaming it into place failed: Input/output error; nothing was changed\n";
   struct Case {
     const char* what;
     bool update;  // else a new archive
@@ -131,8 +132,8 @@ TEST_F(ArchivingSyscallFaultsTest, ANewArchiveTakesItsNameOnlyWhenComplete) {
     std::string namedFrom;  // what the rename to DATA.ZIP names, up to its number
   } cases[] = {
       {"a file without a name", nullptr, "/proc/self/fd/"},
-      {"no O_TMPFILE", "open", ".DATA.ZIP.partial"},
-      {"no /proc", "link", ".DATA.ZIP.partial"},
+      {"no O_TMPFILE", "open", ".DATA.ZIP.lx_orb-partial"},
+      {"no /proc", "link", ".DATA.ZIP.lx_orb-partial"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,8 +164,9 @@ TEST_F(ArchivingSyscallFaultsTest, ANewArchiveTakesItsNameOnlyWhenComplete) {
   }
 }
 
-// The calls of an update in their order: every write of the new archive, its
-// flush, then the rename over the old one; nothing else is flushed.
+// The calls of an update in their order: every write of the new archive (to
+// a file without a name, "#INODE (deleted)" in /proc, or to its temporary
+// name), its flush, then the exchange with the old one; nothing else is flushed.
 TEST_F(ArchivingSyscallFaultsTest, AReplacingArchiveIsFlushedBeforeItsRename) {
   TempDir logs;
   for (const std::string& content : {std::string("changed\n"), testing_support::randomBytes(3 << 20, 8)}) {
@@ -190,10 +192,15 @@ TEST_F(ArchivingSyscallFaultsTest, AReplacingArchiveIsFlushedBeforeItsRename) {
       }
     }
     ASSERT_FALSE(temporary.empty()) << TempDir::read(log);
+    auto isTheNewArchive = [&](const std::string& call, const std::string& kind) {
+      if (call.rfind(kind + " ", 0) != 0) return false;
+      const fs::path path = call.substr(kind.size() + 1);
+      return path == temporary || (path.parent_path() == dir.path() && path.filename().string().rfind("#", 0) == 0);
+    };
     size_t lastWrite = calls.size(), flushed = calls.size();
     for (size_t i = 0; i < renamed; ++i) {
-      if (calls[i] == "write " + temporary) lastWrite = i;
-      if (calls[i] == "fsync " + temporary) flushed = i;
+      if (isTheNewArchive(calls[i], "write")) lastWrite = i;
+      if (isTheNewArchive(calls[i], "fsync")) flushed = i;
     }
     ASSERT_LT(lastWrite, renamed) << TempDir::read(log);
     EXPECT_LT(flushed, renamed) << "flushed before the rename\n" << TempDir::read(log);

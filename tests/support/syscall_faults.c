@@ -1,7 +1,8 @@
 // A preload library for the fault tests of the built programs: it makes
 // chosen system calls fail and records the order of the calls that put a file
 // on the disk. Set by the environment of the program it is loaded into:
-//   LXORB_FAIL_WRITE=N   the Nth write to a regular file fails with ENOSPC
+//   LXORB_FAIL_WRITE=N   the Nth write to a regular file fails with ENOSPC (a
+//                        copy_file_range counts as a write to its target)
 //   LXORB_FAIL_FSYNC=N   the Nth fsync or fdatasync fails with EIO
 //   LXORB_FAIL_RENAME=N  the Nth rename fails with EIO (a link counts as a
 //                        rename: it names a file written without a name)
@@ -98,6 +99,12 @@ ssize_t pwrite64(int fd, const void* data, size_t length, off_t offset) {
 ssize_t writev(int fd, const struct iovec* parts, int count) {
   if (writeFails(fd)) return -1;
   return ((ssize_t(*)(int, const struct iovec*, int))next("writev"))(fd, parts, count);
+}
+
+ssize_t copy_file_range(int from, loff_t* fromOffset, int to, loff_t* toOffset, size_t length, unsigned int flags) {
+  if (writeFails(to)) return -1;
+  return ((ssize_t(*)(int, loff_t*, int, loff_t*, size_t, unsigned int))next("copy_file_range"))(
+      from, fromOffset, to, toOffset, length, flags);
 }
 
 int fsync(int fd) {

@@ -93,6 +93,27 @@ bool unzipTests(const std::filesystem::path& archive, std::string* output) {
   return run.exitCode == 0;
 }
 
+std::string readersRefusing(const std::filesystem::path& archive) {
+  const std::string quoted = shellQuote(archive.string());
+  const std::string pythonTest =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+      "    bad = z.testzip()\n"
+      "    sys.exit(1 if bad else 0)\n";
+  const std::pair<const char*, std::string> readers[] = {
+      {"unzip -t", "unzip -t " + quoted},
+      {"Python's zipfile", python() + " -c " + shellQuote(pythonTest) + " " + quoted},
+      {"7zz t", "7zz t " + quoted},
+      {"bsdtar -tf", "bsdtar -tf " + quoted},
+  };
+  std::string refusals;
+  for (const auto& [name, command] : readers) {
+    CommandResult run = runShell(command);
+    if (run.exitCode != 0) refusals += std::string(name) + " refuses it:\n" + run.output + "\n";
+  }
+  return refusals;
+}
+
 std::vector<std::pair<uint16_t, std::string>> extraFields(const std::string& extra) {
   std::vector<std::pair<uint16_t, std::string>> out;
   size_t at = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// ZIP archives read back by readers that no one here wrote: Python's zipfile
-// and Info-ZIP's unzip, run as child processes.
+// ZIP archives read back by readers that no one here wrote: Python's zipfile,
+// Info-ZIP's unzip, 7-Zip and libarchive, run as child processes.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +35,11 @@ std::vector<ZipEntry> readWithPython(const std::filesystem::path& archive, std::
 
 // `unzip -t`: true when every entry tests fine.
 bool unzipTests(const std::filesystem::path& archive, std::string* output = nullptr);
+
+// Every common reader tests the archive: unzip -t, Python's zipfile (its CRC
+// check of every entry), 7-Zip's 7zz t and libarchive's bsdtar -tf. Empty
+// when all of them take it, else what each that refuses it says.
+std::string readersRefusing(const std::filesystem::path& archive);
 
 // The extra field blocks of a raw extra field text, by header id.
 std::vector<std::pair<uint16_t, std::string>> extraFields(const std::string& extra);

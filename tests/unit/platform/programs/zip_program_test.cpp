@@ -128,9 +128,7 @@ TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
   EXPECT_EQ(entryNames("ALL.ZIP"), (std::set<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(pkzip("ALL *.*"), 0) << said();
   EXPECT_EQ(entryNames("ALL.ZIP"), (std::set<std::string>{"a.txt", "b.txt", "c.dat"}));
-  EXPECT_EQ(
-      said(),
-      "  a.txt  replaced, stored, 1 bytes\n  b.txt  replaced, stored, 1 bytes\n  c.dat  added, stored, 1 bytes\n");
+  EXPECT_EQ(said(), "  a.txt  up to date\n  b.txt  up to date\n  c.dat  added, stored, 1 bytes\n");
   EXPECT_EQ(pkzip("ALL ALL.ZIP"), 12);
   EXPECT_EQ(said(), "  ALL.ZIP  is the archive itself; not added\n");
   EXPECT_EQ(headless->errorTranscript(), "") << "no failure";

@@ -18,8 +18,8 @@
 #include <random>
 #include <set>
 
-#include "platform/zip/zip_archive_check.h"
-#include "platform/zip/zip_archive_file.h"
+#include "platform/host/temporary_names.h"
+#include "platform/zip/zip_records.h"
 #include "temp_dir.h"
 #include "test_texts.h"
 #include "zip_readers.h"
@@ -148,7 +148,7 @@ TEST_F(ZipUpdateTest, NewArchiveHoldsEachFileUnderItsHostNameWithItsTime) {
       EXPECT_EQ(entries[i].content, files[i].content);
       EXPECT_EQ(entries[i].method, files[i].deflated ? 8 : 0);
       EXPECT_EQ(run.reports[i].deflated, files[i].deflated);
-      EXPECT_EQ(entries[i].compressedSize, run.reports[i].storedSize) << "libzip copies the deflated data as it is";
+      EXPECT_EQ(entries[i].compressedSize, run.reports[i].storedSize) << "the deflated data as it was made";
       EXPECT_FALSE(run.reports[i].replaced);
       bool ascii = std::all_of(files[i].name.begin(), files[i].name.end(), [](char c) { return (c & 0x80) == 0; });
       EXPECT_EQ((entries[i].flags & 0x800) != 0, !ascii) << "the UTF-8 flag";
@@ -322,8 +322,9 @@ TEST_F(ZipUpdateTest, ANewArchiveNeverReplacesAFileThatAppearedMeanwhile) {
   ASSERT_TRUE(update.add(std::move(file), info, "in.txt", report).ok());
   dir.write("new.zip", "somebody else's file");
 
+  // The update turns to the file that took the name, which is no archive.
   Outcome committed = update.commit();
-  EXPECT_EQ(committed.problem, Problem::WriteFailed);
+  EXPECT_EQ(committed.problem, Problem::NotAnArchive) << committed.detail;
   EXPECT_EQ(TempDir::read(dir / "new.zip"), "somebody else's file");
   EXPECT_EQ(directoryNames(), (std::set<std::string>{"in.txt", "new.zip"}));
 }
@@ -355,7 +356,7 @@ TEST_F(ZipUpdateTest, AFullDiskLeavesTheOldArchiveWhole) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Problem::DiskFull));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Problem::FileSizeLimit));
     EXPECT_EQ(TempDir::read(dir / "archive.zip"), before);
     EXPECT_EQ(directoryNames(), (std::set<std::string>{"archive.zip", "big.bin", "small.txt"}));
   }
@@ -528,6 +529,7 @@ TEST_F(ZipUpdateTest, AnArchiveReplacedMeanwhileIsNotOverwritten) {
     pc::SharedFd directory(pc::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)));
     ArchiveUpdate update;
     ASSERT_TRUE(update.open(directory, "swap.zip").ok());
+    dir.write("in.txt", plainText(200));  // changed: the archive must be written
     pc::UniqueFd file;
     struct stat info;
     ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "in.txt", file, info).ok());
@@ -547,7 +549,7 @@ TEST_F(ZipUpdateTest, AnArchiveReplacedMeanwhileIsNotOverwritten) {
 }
 
 TEST_F(ZipUpdateTest, ATemporaryFileThatNoLiveProcessHoldsIsRemoved) {
-  const std::string temporary = pc::zip::ArchiveFile::temporaryName("archive.zip", 0);
+  const std::string temporary = pc::temporaryNameFor("archive.zip", 0);
   struct Case {
     const char* what;
     bool heldByALiveProcess;
@@ -583,49 +585,6 @@ TEST_F(ZipUpdateTest, ATemporaryFileThatNoLiveProcessHoldsIsRemoved) {
       EXPECT_EQ(update.staleTemporariesRemoved(), std::vector<std::string>{temporary});
       EXPECT_EQ(directoryNames(), (std::set<std::string>{"archive.zip", "in.txt"}));
     }
-  }
-}
-
-// The check of a finished archive: libzip's consistency check, and every
-// 0xFFFFFFFF of the central directory carried by a ZIP64 field.
-TEST_F(ZipUpdateTest, AFinishedArchiveIsCheckedForItsZip64Fields) {
-  dir.write("in.txt", plainText(3000));
-  ASSERT_TRUE(update("good.zip", {"in.txt"}).committed.ok());
-  const std::string good = TempDir::read(dir / "good.zip");
-  const size_t central = good.find("PK\x01\x02");
-  ASSERT_NE(central, std::string::npos);
-  const std::string marker = "\xff\xff\xff\xff";
-  // The central header's size reads 0xFFFFFFFF; its extra fields are given.
-  auto withSizeMarked = [&](const std::string& extra) {
-    std::string bytes = good;
-    bytes.replace(central + 24, 4, marker);
-    size_t nameLength = static_cast<unsigned char>(bytes[central + 28]);
-    size_t extraLength = static_cast<unsigned char>(bytes[central + 30]);
-    bytes.replace(central + 46 + nameLength, extraLength, extra);
-    bytes[central + 30] = static_cast<char>(extra.size());
-    // The end record's directory size follows the new length.
-    size_t end = bytes.size() - 22;
-    uint32_t directorySize = static_cast<uint32_t>(end - central);
-    for (int b = 0; b < 4; ++b) bytes[end + 12 + b] = static_cast<char>(directorySize >> (8 * b));
-    return bytes;
-  };
-  struct Case {
-    const char* what;
-    std::string bytes;
-    bool sound;
-  } cases[] = {
-      {"as written", good, true},
-      {"a size of 0xFFFFFFFF, no ZIP64 field", withSizeMarked(""), false},
-      {"a size of 0xFFFFFFFF, an empty ZIP64 field", withSizeMarked(std::string("\x01\x00\x00\x00", 4)), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    dir.write("check.zip", c.bytes);
-    pc::UniqueFd fd(::open((dir / "check.zip").c_str(), O_RDONLY));
-    std::optional<std::string> problem = pc::zip::finishedArchiveProblem(fd.get());
-    EXPECT_EQ(!problem.has_value(), c.sound) << problem.value_or("");
-    problem = pc::zip::finishedArchiveProblem(c.bytes.data(), c.bytes.size());  // still in memory
-    EXPECT_EQ(!problem.has_value(), c.sound) << problem.value_or("");
   }
 }
 
@@ -757,6 +716,159 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
       testing_support::runShell("unzip -v " + testing_support::shellQuote((dir / "huge.zip").string()));
   EXPECT_EQ(listing.exitCode, 0) << listing.output;
   EXPECT_NE(listing.output.find(size + "  Defl:N"), std::string::npos) << listing.output;
+}
+
+}  // namespace
+
+namespace {
+
+// Compares an archive before and after an update, with Python's zipfile: what
+// came before the first entry, every old entry's bytes from its local header
+// to the end of its data descriptor, every field of its central record but
+// the offset, and the comment; it prints what differs.
+const char* const kCompareEntries = R"(
+import sys, zipfile
+old_path, new_path, replaced = sys.argv[1], sys.argv[2], sys.argv[3:]
+old_bytes, new_bytes = open(old_path, "rb").read(), open(new_path, "rb").read()
+old, new = zipfile.ZipFile(old_path), zipfile.ZipFile(new_path)
+def span(data, info):
+    start = info.header_offset
+    names, extra = int.from_bytes(data[start + 26:start + 28], "little"), int.from_bytes(data[start + 28:start + 30], "little")
+    end = start + 30 + names + extra + info.compress_size
+    if info.flag_bits & 8:
+        end += 16 if data[end:end + 4] == b"PK\x07\x08" else 12
+    return data[start:end]
+first = min([i.header_offset for i in old.infolist()] or [0])
+if new_bytes[:first] != old_bytes[:first]:
+    print("the bytes before the first entry differ")
+if new.comment != old.comment:
+    print("the comment differs")
+fields = ("filename", "extra", "comment", "flag_bits", "date_time", "create_system", "create_version",
+          "extract_version", "external_attr", "internal_attr", "CRC", "compress_size", "file_size", "compress_type")
+after = {i.filename: i for i in new.infolist()}
+for info in old.infolist():
+    if info.filename in replaced:
+        continue
+    kept = after.get(info.filename)
+    if kept is None:
+        print("missing:", info.filename)
+        continue
+    for field in fields:
+        if getattr(info, field) != getattr(kept, field):
+            print(info.filename, field, getattr(info, field), "became", getattr(kept, field))
+    if span(old_bytes, info) != span(new_bytes, kept):
+        print(info.filename, "its local header, data or descriptor differ")
+print("compared")
+)";
+
+// Archives that other tools make, for the update to keep as they are.
+struct MadeArchive {
+  const char* what;
+  std::string script;  // run in the directory, with a.txt and b.bin there; makes x.zip
+};
+
+std::vector<MadeArchive> archivesOfOtherTools() {
+  const std::string stub = "printf 'MZ a self-extracting stub\\n' > stub && ";
+  return {
+      {"zip", "zip -q x.zip a.txt b.bin"},
+      {"zip through a pipe: data descriptors, sizes of 0 in the local headers", "zip -q - a.txt b.bin | cat > x.zip"},
+      {"zip with ZIP64 fields", "zip -q -fz x.zip a.txt b.bin"},
+      {"zip with a comment", "zip -q x.zip a.txt b.bin && echo 'the comment' | zip -q -z x.zip"},
+      {"a self-extracting stub, offsets fixed by zip -A",
+       stub + "zip -q y.zip a.txt b.bin && cat stub y.zip > x.zip && zip -q -A x.zip && rm y.zip stub"},
+      {"a self-extracting stub, offsets not fixed",
+       stub + "zip -q y.zip a.txt b.bin && cat stub y.zip > x.zip && rm y.zip stub"},
+      {"bytes after the comment", "zip -q x.zip a.txt b.bin && printf 'stray bytes' >> x.zip"},
+      {"Python's zipfile, stored and deflated, with a comment",
+       "python3 -c \"import zipfile\nwith zipfile.ZipFile('x.zip', 'w') as z:\n"
+       "    z.write('a.txt', compress_type=zipfile.ZIP_DEFLATED)\n    z.write('b.bin')\n"
+       "    z.comment = b'made by Python'\""},
+  };
+}
+
+// Every entry of an archive another tool made stays byte for byte as it was
+// when a file is added to it or another entry is replaced; only the offsets
+// move. Every common reader takes the result.
+TEST_F(ZipUpdateTest, OtherToolsArchivesKeepEveryOtherEntryAsItWas) {
+  for (const MadeArchive& made : archivesOfOtherTools()) {
+    SCOPED_TRACE(made.what);
+    for (const char* added : {"new.txt", "a.txt"}) {
+      SCOPED_TRACE(added);
+      for (const std::string& name : directoryNames()) std::filesystem::remove(dir / name);
+      dir.write("a.txt", plainText(3000));
+      dir.write("b.bin", randomBytes(2000, 9));
+      auto shell = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && " + made.script);
+      ASSERT_EQ(shell.exitCode, 0) << shell.output;
+      const std::string before = TempDir::read(dir / "x.zip");
+      dir.write("old.zip", before);
+      dir.write(added, plainText(5000) + "changed");
+
+      Run run = update("x.zip", {added});
+      ASSERT_TRUE(run.opened.ok()) << run.opened.detail;
+      ASSERT_TRUE(run.committed.ok()) << run.added.detail << run.committed.detail;
+      EXPECT_EQ(testing_support::readersRefusing(dir / "x.zip"), "");
+      auto compared = testing_support::runShell("python3 -c " + testing_support::shellQuote(kCompareEntries) + " " +
+                                                testing_support::shellQuote((dir / "old.zip").string()) + " " +
+                                                testing_support::shellQuote((dir / "x.zip").string()) + " " + added);
+      EXPECT_EQ(compared.output, "compared\n");
+      std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "x.zip");
+      std::set<std::string> names;
+      for (const auto& entry : entries) names.insert(entry.name);
+      std::set<std::string> expected = {"a.txt", "b.bin", added};
+      EXPECT_EQ(names, expected);
+      for (const auto& entry : entries)
+        if (entry.name == added) EXPECT_EQ(entry.content, plainText(5000) + "changed");
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An archive that cannot be updated without loss, or whose update readers
+// would misread, is refused with the real reason and left as it was; one
+// whose trouble does not touch the file added is updated.
+TEST_F(ZipUpdateTest, ArchivesThatCannotBeUpdatedSoundlyAreRefusedWithTheReason) {
+  const std::string python = "python3 -W ignore -c \"import zipfile\nwith zipfile.ZipFile('x.zip', 'w') as z:\n";
+  struct Case {
+    const char* what;
+    std::string script;  // makes x.zip from a.txt
+    const char* added;
+    std::string reason;  // empty: updated
+  } cases[] = {
+      {"a comment holding a fake end record",
+       python + "    z.write('a.txt')\n    z.comment = b'PK\\\\x05\\\\x06' + bytes(18) + b' and more'\"", "new.txt",
+       "its comment holds what readers take for its end record"},
+      {"an end record in the bytes after the archive",
+       "zip -q x.zip a.txt && printf 'PK\\005\\006' >> x.zip && head -c 18 /dev/zero >> x.zip", "new.txt",
+       "the bytes after it hold what readers take for its end record"},
+      {"text before the archive", "zip -q y.zip a.txt && (echo 'not a program'; cat y.zip) > x.zip && rm y.zip",
+       "new.txt", "data before the archive that is not a self-extracting stub"},
+      {"two entries of the name added", python + "    z.write('a.txt')\n    z.write('a.txt')\"", "a.txt",
+       "the archive holds two entries named a.txt"},
+      {"two entries of another name", python + "    z.write('a.txt')\n    z.write('a.txt')\"", "new.txt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : directoryNames()) std::filesystem::remove(dir / name);
+    dir.write("a.txt", plainText(3000));
+    auto shell = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && " + c.script);
+    ASSERT_EQ(shell.exitCode, 0) << shell.output;
+    const std::string before = TempDir::read(dir / "x.zip");
+    dir.write(c.added, "the file added");
+    Run run = update("x.zip", {c.added});
+    if (c.reason.empty()) {
+      EXPECT_TRUE(run.committed.ok()) << run.opened.detail << run.added.detail << run.committed.detail;
+      EXPECT_EQ(readWithPython(dir / "x.zip").size(), 3u);
+      continue;
+    }
+    const Outcome& refused = run.opened.ok() ? run.added : run.opened;
+    EXPECT_EQ(refused.problem, Problem::Inconsistent) << refused.detail;
+    EXPECT_EQ(refused.detail, c.reason);
+    EXPECT_EQ(TempDir::read(dir / "x.zip"), before);
+    EXPECT_EQ(directoryNames(), (std::set<std::string>{"a.txt", c.added, "x.zip"}));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,371 @@
+#include "platform/zip/zip_archive_replacement.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/host/exit_cleanup.h"
+#include "platform/host/file_identity.h"
+#include "platform/host/signal_mask.h"
+#include "platform/host/temporary_names.h"
+#include "platform/zip/zip_archive_output.h"
+
+namespace pc::zip {
+
+namespace {
+
+// A file size limit ends the process with SIGXFSZ unless the signal is
+// ignored; ignored, the write fails with EFBIG and the archive is given up
+// cleanly. It is ignored from the first archive written to the end of the
+// run: every later write past the limit fails the same way instead of ending
+// the run.
+void ignoreFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+  });
+}
+
+void beforeTakingName(int directory, const std::string& name) {
+  if (beforeArchiveTakesName) beforeArchiveTakesName(directory, name);
+}
+
+Outcome renameFailure(int error) {
+  return Outcome::failure(Problem::WriteFailed, "renaming it into place failed: " + systemText(error));
+}
+
+const char* const kReplacedMeanwhile = "the archive was replaced by another program meanwhile";
+
+}  // namespace
+
+ArchiveReaders::ArchiveReaders(const struct stat* existing) : existing_(existing) {}
+
+void ArchiveReaders::admit(const struct stat& file) {
+  if (existing_ && file.st_uid != existing_->st_uid) ownerOwnsAll_ = false;
+  others_ &= file.st_mode & 006;
+  groups_.emplace_back(file.st_gid, file.st_mode);
+}
+
+bool ArchiveReaders::keepsOwner() const { return existing_ && ownerOwnsAll_; }
+
+mode_t ArchiveReaders::creationMode() const {
+  mode_t group = 060;
+  for (const auto& [gid, mode] : groups_) group &= mode & 060;
+  return S_IRUSR | S_IWUSR | group | others_;
+}
+
+mode_t ArchiveReaders::modeFor(const struct stat& made) const {
+  // The group's bits of a file go to the archive only when the archive is of
+  // its group; else only what the file allows everyone.
+  const gid_t archiveGroup = keepsOwner() ? existing_->st_gid : made.st_gid;
+  mode_t group = 060;
+  for (const auto& [gid, mode] : groups_) group &= gid == archiveGroup ? mode & 060 : (mode & 006) << 3;
+  const mode_t allowed = group | others_;
+  const mode_t base = existing_ ? existing_->st_mode : made.st_mode;
+  return base & 07777 & ~(066 & ~allowed);
+}
+
+ArchiveReplacement::ArchiveReplacement(SharedFd directory, std::string name, int existingFd,
+                                       const struct stat* existing)
+    : directory_(std::move(directory)), name_(std::move(name)), existingFd_(existingFd), existing_(existing) {}
+
+ArchiveReplacement::~ArchiveReplacement() { discard(); }
+
+Outcome ArchiveReplacement::begin(const ArchiveReaders& readers) {
+  discard();
+  nameTaken_ = false;
+  ignoreFileSizeSignal();
+  removeStaleTemporaries();
+  int fd = ::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, readers.creationMode());
+  if (fd >= 0) {
+    temporary_.reset(fd);
+    unnamed_ = true;
+    // Locked before it has a name: a run that finds it under the archive's
+    // name waits until it is complete.
+    ::flock(fd, LOCK_EX);
+  } else {
+    int error = errno;
+    // A file system without files that have no name: a named one.
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT)
+      return Outcome::failure(Problem::TemporaryFile, systemText(error));
+    unnamed_ = false;
+    if (Outcome made = makeNamedTemporary(); !made.ok()) return made;
+  }
+  readers_ = readers;
+  setReaders(readers);
+  return {};
+}
+
+// The archive keeps the old one's owner where that owner owns every file
+// added (and where that is allowed), its user attributes, and permissions
+// no wider than its files allow.
+void ArchiveReplacement::setReaders(const ArchiveReaders& readers) {
+  struct stat made {};
+  if (::fstat(temporary_.get(), &made) != 0) return;
+  if (readers.keepsOwner() && (made.st_uid != existing_->st_uid || made.st_gid != existing_->st_gid) &&
+      ::fchown(temporary_.get(), existing_->st_uid, existing_->st_gid) == 0) {
+    made.st_uid = existing_->st_uid;
+    made.st_gid = existing_->st_gid;
+  }
+  if (existing_) copyUserAttributes();
+  mode_t mode = readers.modeFor(made);
+  if ((made.st_mode & 07777) != mode) ::fchmod(temporary_.get(), mode);
+}
+
+// Makes the named temporary file that the archive is written to.
+Outcome ArchiveReplacement::makeNamedTemporary() {
+  // No signal may end the program between making the file and registering
+  // it for removal, or the file would stay behind.
+  BlockedSignals held(BlockedSignals::allButFaults());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = temporaryNameFor(name_, attempt);
+    struct stat made {};
+    int fd = createTemporary(candidate, made);
+    bool missing = false;
+    if (fd < 0 && errno == EEXIST) {
+      if (!removeIfStale(candidate, missing)) continue;
+      fd = createTemporary(candidate, made);
+      if (fd < 0 && errno == EEXIST) continue;
+    }
+    if (fd < 0) return Outcome::failure(Problem::TemporaryFile, systemText(errno));
+    temporary_.reset(fd);
+    temporaryName_ = candidate;
+    cleanupRegistered_ = addTemporaryFile(directory_.get(), temporaryName_);
+    return {};
+  }
+  return Outcome::failure(Problem::TemporaryFile, "every temporary name is taken");
+}
+
+// Makes and locks the temporary file `candidate` (`made` its status); -1 with
+// errno set when it cannot, EEXIST when the name is taken (by a live run, or
+// a stale file).
+int ArchiveReplacement::createTemporary(const std::string& candidate, struct stat& made) {
+  int fd = ::openat(directory_.get(), candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+  if (fd < 0) return -1;
+  UniqueFd file(fd);
+  // The lock tells a later run that a live process holds the file. Another
+  // run may have taken the file for stale before it was locked and removed it:
+  // then the name no longer leads here and another name is tried.
+  struct stat named {};
+  if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0) return -1;
+  if (::fstatat(directory_.get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(made, named)) {
+    errno = EEXIST;
+    return -1;
+  }
+  return file.release();
+}
+
+// A file of a temporary name of ours that no live process holds was left by
+// a run that was killed: it is removed (and noted) so that the name can be
+// used. A file of any other name is never touched. `missing` tells that there
+// is no file of that name.
+bool ArchiveReplacement::removeIfStale(const std::string& candidate, bool& missing) {
+  UniqueFd found(
+      ::openat(directory_.get(), candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  missing = !found && errno == ENOENT;
+  struct stat opened {
+  }, named{};
+  if (!found || ::fstat(found.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) return false;
+  if (::flock(found.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  if (::fstatat(directory_.get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(opened, named))
+    return false;
+  if (::unlinkat(directory_.get(), candidate.c_str(), 0) != 0) return false;
+  staleRemoved_.push_back(candidate);
+  return true;
+}
+
+// What a killed run left under the names a temporary file of this archive
+// takes is cleared away, as far as the first free name.
+void ArchiveReplacement::removeStaleTemporaries() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool missing = false;
+    if (removeIfStale(temporaryNameFor(name_, attempt), missing) || missing) return;
+  }
+}
+
+// Extended attributes of the user namespace (user.DOSATTRIB among them) go
+// from the old archive to the new one.
+void ArchiveReplacement::copyUserAttributes() {
+  ssize_t length = ::flistxattr(existingFd_, nullptr, 0);
+  if (length <= 0) return;
+  std::vector<char> names(static_cast<size_t>(length));
+  length = ::flistxattr(existingFd_, names.data(), names.size());
+  if (length <= 0) return;
+  std::vector<char> value;
+  for (const char* name = names.data(); name < names.data() + length; name += std::strlen(name) + 1) {
+    if (std::strncmp(name, "user.", 5) != 0) continue;
+    ssize_t size = ::fgetxattr(existingFd_, name, nullptr, 0);
+    if (size < 0) continue;
+    value.resize(static_cast<size_t>(size));
+    size = ::fgetxattr(existingFd_, name, value.data(), value.size());
+    if (size >= 0) ::fsetxattr(temporary_.get(), name, value.data(), static_cast<size_t>(size), 0);
+  }
+}
+
+// Links the file without a name to `to` in the directory, never replacing a
+// file there. Unavailable where /proc cannot name the file or the file system
+// links no such file.
+ArchiveReplacement::Linked ArchiveReplacement::linkUnnamed(const std::string& to, Outcome& failure) {
+  // A link to the open file itself: no privilege is needed, unlike AT_EMPTY_PATH.
+  const std::string self = "/proc/self/fd/" + std::to_string(temporary_.get());
+  if (::linkat(AT_FDCWD, self.c_str(), directory_.get(), to.c_str(), AT_SYMLINK_FOLLOW) == 0) return Linked::Done;
+  int error = errno;
+  if (error == ENOENT || error == EPERM || error == EXDEV || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
+    return Linked::Unavailable;
+  if (error == EEXIST) nameTaken_ = true;
+  failure = renameFailure(error);
+  return Linked::Failed;
+}
+
+// Gives the file written a temporary name: linked where it has none, or
+// copied into a named one where it cannot be linked.
+Outcome ArchiveReplacement::nameTemporary() {
+  if (!unnamed_) return {};
+  BlockedSignals held(BlockedSignals::allButFaults());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = temporaryNameFor(name_, attempt);
+    Outcome failure;
+    Linked linked = linkUnnamed(candidate, failure);
+    if (linked == Linked::Done) {
+      temporaryName_ = candidate;
+      cleanupRegistered_ = addTemporaryFile(directory_.get(), temporaryName_);
+      unnamed_ = false;
+      return {};
+    }
+    if (linked == Linked::Unavailable) break;
+    if (!nameTaken_) return failure;
+    nameTaken_ = false;
+    bool missing = false;
+    removeIfStale(candidate, missing);
+  }
+  // No way to name it: its bytes go to a named file.
+  UniqueFd unnamed = std::move(temporary_);
+  unnamed_ = false;
+  if (Outcome made = makeNamedTemporary(); !made.ok()) return made;
+  setReaders(*readers_);
+  struct stat status {};
+  if (::fstat(unnamed.get(), &status) != 0) return systemFailure(errno, Problem::WriteFailed);
+  ArchiveOutput output(temporary_.get());
+  return output.copy(unnamed.get(), 0, static_cast<uint64_t>(status.st_size));
+}
+
+// Exchanges the finished archive with the one that was opened; what came out
+// under the temporary name must be that one, else the two go back.
+Outcome ArchiveReplacement::exchangeWithArchive() {
+  BlockedSignals held(BlockedSignals::allButFaults());
+  beforeTakingName(directory_.get(), name_);
+  const int dir = directory_.get();
+  if (::renameat2(dir, temporaryName_.c_str(), dir, name_.c_str(), RENAME_EXCHANGE) != 0) {
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS) return renameFailure(error);
+    // A file system without the exchange: the name checked just before the rename.
+    struct stat current {};
+    if (::fstatat(dir, name_.c_str(), &current, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(current, *existing_))
+      return Outcome::failure(Problem::WriteFailed, kReplacedMeanwhile);
+    if (::renameat(dir, temporaryName_.c_str(), dir, name_.c_str()) != 0) return renameFailure(errno);
+    forgetCleanup();
+    temporaryName_.clear();
+    return {};
+  }
+  struct stat out {};
+  if (::fstatat(dir, temporaryName_.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(out, *existing_)) {
+    // Another program's file was there: it gets its name back.
+    ::renameat2(dir, temporaryName_.c_str(), dir, name_.c_str(), RENAME_EXCHANGE);
+    return Outcome::failure(Problem::WriteFailed, kReplacedMeanwhile);
+  }
+  // The old archive, under the temporary name now, goes.
+  ::unlinkat(dir, temporaryName_.c_str(), 0);
+  forgetCleanup();
+  temporaryName_.clear();
+  return {};
+}
+
+Outcome ArchiveReplacement::renameNew() {
+  const int dir = directory_.get();
+  if (unnamed_) {
+    beforeTakingName(dir, name_);
+    Outcome failure;
+    Linked linked = linkUnnamed(name_, failure);
+    if (linked == Linked::Done) return {};
+    if (linked == Linked::Failed) return failure;
+    if (Outcome named = nameTemporary(); !named.ok()) return named;
+  }
+  BlockedSignals held(BlockedSignals::allButFaults());
+  beforeTakingName(dir, name_);
+  int renamed = ::renameat2(dir, temporaryName_.c_str(), dir, name_.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without RENAME_NOREPLACE: a hard link fails on an existing name too.
+    renamed = ::linkat(dir, temporaryName_.c_str(), dir, name_.c_str(), 0);
+    if (renamed == 0) ::unlinkat(dir, temporaryName_.c_str(), 0);
+  }
+  if (renamed != 0) {
+    if (errno == EEXIST) nameTaken_ = true;
+    return renameFailure(errno);
+  }
+  forgetCleanup();
+  temporaryName_.clear();
+  return {};
+}
+
+Outcome ArchiveReplacement::commit() {
+  nameTaken_ = false;
+  const bool replacing = existing_ != nullptr;
+  Outcome named;
+  if (replacing) {
+    // An archive that replaces another is on the disk before it takes its
+    // place, so a crash leaves the old one or the complete new one.
+    if (::fsync(temporary_.get()) != 0)
+      named = Outcome::failure(Problem::WriteFailed, "flushing it to the disk failed: " + systemText(errno));
+    if (named.ok()) named = nameTemporary();
+    if (named.ok()) named = exchangeWithArchive();
+  } else {
+    named = renameNew();
+  }
+  if (!named.ok()) {
+    discard();
+    return named;
+  }
+  // Closed only now, so that the lock holds until the file has its name.
+  // Closing reports what a network file system could not write: a new
+  // archive that it spoiled goes again.
+  if (::close(temporary_.release()) != 0) {
+    int error = errno;
+    if (!replacing) ::unlinkat(directory_.get(), name_.c_str(), 0);
+    return Outcome::failure(Problem::WriteFailed, "closing it failed: " + systemText(error));
+  }
+  return {};
+}
+
+void ArchiveReplacement::discard() {
+  if (!temporaryName_.empty()) {
+    // Removed while still locked, so no other run takes it for its own; only
+    // while the name still leads to the file written here.
+    struct stat named {
+    }, ours{};
+    if (::fstatat(directory_.get(), temporaryName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstat(temporary_.get(), &ours) == 0 && sameFile(named, ours))
+      ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
+    forgetCleanup();
+    temporaryName_.clear();
+  }
+  temporary_.reset();
+  unnamed_ = false;
+}
+
+void ArchiveReplacement::forgetCleanup() {
+  if (!cleanupRegistered_) return;
+  removeTemporaryFile(directory_.get(), temporaryName_);
+  cleanupRegistered_ = false;
+}
+
+}  // namespace pc::zip

@@ -1,0 +1,30 @@
+#pragma once
+// How a host file's name and modification time are said in a ZIP entry.
+#include <ctime>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pc::zip {
+
+// A DOS date and time, as an entry's headers hold them.
+struct DosStamp {
+  uint16_t time = 0;  // hours, minutes, seconds / 2
+  uint16_t date = 0;  // years since 1980, month, day
+  bool operator==(const DosStamp&) const = default;
+};
+
+// The local time of `seconds` as a DOS date, held to what one can say:
+// 1980-01-01 00:00:00 to 2107-12-31 23:59:58.
+DosStamp dosStampOf(time_t seconds);
+
+// The extended timestamp's modification time: 32 bits of UTC seconds, signed
+// before 1970 and taken as unsigned after 2038 (the DOS date tells which), up
+// to 2106; none outside that.
+std::optional<uint32_t> extendedTimestampOf(time_t seconds);
+
+// The UTF-8 flag goes to a name that is not ASCII and is valid UTF-8; any
+// other name is stored as its bytes are.
+bool takesUtf8Flag(const std::string& name);
+
+}  // namespace pc::zip
