@@ -27,11 +27,11 @@ Slot slots[kMaxTemporaryFiles];
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // Signals whose default action ends the process, besides the real-time ones
-// (SIGRTMIN to SIGRTMAX). SIGKILL cannot be caught; SIGTRAP belongs to
-// debuggers.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGABRT, SIGBUS,  SIGFPE,
-                                  SIGSEGV, SIGPIPE, SIGALRM,   SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU,
-                                  SIGXFSZ, SIGSYS,  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+// (SIGRTMIN to SIGRTMAX). SIGKILL cannot be caught. SIGTRAP is among them: a
+// debugger sees it before the handler does.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,  SIGBUS,  SIGFPE,
+                                  SIGSEGV, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,  SIGXCPU, SIGXFSZ,
+                                  SIGSYS,  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kFaultSignals[] = {SIGILL, SIGBUS, SIGFPE, SIGSEGV};
 struct sigaction previousActions[NSIG];
 
