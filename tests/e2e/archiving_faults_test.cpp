@@ -264,30 +264,42 @@ TEST_F(ArchivingFaultsTest, ShortOfMemoryOneFileFailsAloneAndTheRunGoesOn) {
 }
 
 // A file of 4 GiB less one byte: its size reads 0xFFFFFFFF, which readers
-// take for "see the ZIP64 field". The archive is either sound or not written,
-// the old one left byte for byte. The file is sparse.
-TEST_F(ArchivingFaultsTest, AnEntryAtThe4GiBBoundaryNeverDamagesTheArchive) {
+// take for "see the ZIP64 field", so the entry carries one. The file is
+// sparse; Python reads it through with the CRC right, and every other reader
+// lists it with its size.
+TEST_F(ArchivingFaultsTest, AFileOf4GiBLessOneByteIsArchived) {
   dir.write("F.DAT", "small at first\n");
   ASSERT_EQ(run("F.DAT").exitCode, 0);
-  const std::string oldArchive = TempDir::read(dir / "F.ZIP");
   ASSERT_EQ(::truncate((dir / "F.DAT").c_str(), 4294967295), 0);
 
   ProgramResult result = run("F.DAT");
-  const bool written = contains(result.output, "  F.DAT  replaced");
-  EXPECT_EQ(result.exitCode, written ? 0 : 1) << result.output;
-  if (written) {
-    // Written: every reader takes it, and the next run finds it sound.
-    const std::string sizes =
-        "import sys, zipfile; print([i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()])";
-    auto read =
-        testing_support::runShell("python3 -c " + shellQuote(sizes) + " " + shellQuote((dir / "F.ZIP").string()));
-    EXPECT_EQ(read.output, "[4294967295]\n");
-  } else {
-    EXPECT_TRUE(contains(result.output, "PKZIP: C:\\F.ZIP not written, the new archive failed its check ("))
-        << result.output;
-    EXPECT_EQ(TempDir::read(dir / "F.ZIP"), oldArchive);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(contains(result.output, "  F.DAT  replaced, deflated, 4294967295 -> ")) << result.output;
+  const std::string check =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+      "    print(z.testzip(), [i.file_size for i in z.infolist()])\n";
+  auto read = testing_support::runShell("python3 -c " + shellQuote(check) + " " + shellQuote((dir / "F.ZIP").string()));
+  EXPECT_EQ(read.output, "None [4294967295]\n");
+  const std::string zipped = shellQuote((dir / "F.ZIP").string());
+  for (const std::string& listing : {"unzip -v " + zipped, "7zz l " + zipped, "bsdtar -tvf " + zipped}) {
+    auto listed = testing_support::runShell(listing);
+    EXPECT_EQ(listed.exitCode, 0) << listing << "\n" << listed.output;
+    EXPECT_TRUE(contains(listed.output, "4294967295")) << listing << "\n" << listed.output;
   }
   EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"F.DAT", "F.ZIP"}));
+}
+
+// The temporary file of an archive being written (another run's, or one a
+// killed run left) is no file of the directory to DOS: no pattern matches it.
+TEST_F(ArchivingFaultsTest, TemporaryArchivesAreNoMatches) {
+  dir.write("REPORT.TXT", "the report\n");
+  dir.write(".BIGFILE.PAR.lx_orb-partial", "another run's archive, half written");
+  ProgramResult result = run("*.*");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(contains(result.output, "  REPORT.TXT  added, stored, 11 bytes\n\n 1 files processed\n"))
+      << result.output;
+  EXPECT_EQ(TempDir::read(dir / ".BIGFILE.PAR.lx_orb-partial"), "another run's archive, half written");
 }
 
 // Another run holds the archive: this one says so and waits; when the other
@@ -355,17 +367,10 @@ TEST_F(EndedRunTest, EverySignalThatEndsARunLeavesNoTemporaryFile) {
     int signal;
     bool moveTheDirectory;  // renamed while the archive is written
   } cases[] = {
-      {"SIGUSR1", SIGUSR1, false},
-      {"SIGALRM", SIGALRM, false},
-      {"SIGVTALRM", SIGVTALRM, false},
-      {"SIGPROF", SIGPROF, false},
-      {"SIGPWR", SIGPWR, false},
-      {"SIGSTKFLT", SIGSTKFLT, false},
-      {"SIGIO", SIGIO, false},
-      {"SIGXCPU", SIGXCPU, false},
-      {"SIGRTMIN", SIGRTMIN, false},
-      {"SIGRTMAX", SIGRTMAX, false},
-      {"SIGTERM, the directory moved", SIGTERM, true},
+      {"SIGUSR1", SIGUSR1, false},     {"SIGTRAP", SIGTRAP, false},   {"SIGALRM", SIGALRM, false},
+      {"SIGVTALRM", SIGVTALRM, false}, {"SIGPROF", SIGPROF, false},   {"SIGPWR", SIGPWR, false},
+      {"SIGSTKFLT", SIGSTKFLT, false}, {"SIGIO", SIGIO, false},       {"SIGXCPU", SIGXCPU, false},
+      {"SIGRTMIN", SIGRTMIN, false},   {"SIGRTMAX", SIGRTMAX, false}, {"SIGTERM, the directory moved", SIGTERM, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

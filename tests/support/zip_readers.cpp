@@ -93,7 +93,7 @@ bool unzipTests(const std::filesystem::path& archive, std::string* output) {
   return run.exitCode == 0;
 }
 
-std::string readersRefusing(const std::filesystem::path& archive) {
+std::string readersRefusing(const std::filesystem::path& archive, bool withSevenZip) {
   const std::string quoted = shellQuote(archive.string());
   const std::string pythonTest =
       "import sys, zipfile\n"
@@ -108,6 +108,7 @@ std::string readersRefusing(const std::filesystem::path& archive) {
   };
   std::string refusals;
   for (const auto& [name, command] : readers) {
+    if (!withSevenZip && command.rfind("7zz", 0) == 0) continue;
     CommandResult run = runShell(command);
     if (run.exitCode != 0) refusals += std::string(name) + " refuses it:\n" + run.output + "\n";
   }

@@ -38,8 +38,10 @@ bool unzipTests(const std::filesystem::path& archive, std::string* output = null
 
 // Every common reader tests the archive: unzip -t, Python's zipfile (its CRC
 // check of every entry), 7-Zip's 7zz t and libarchive's bsdtar -tf. Empty
-// when all of them take it, else what each that refuses it says.
-std::string readersRefusing(const std::filesystem::path& archive);
+// when all of them take it, else what each that refuses it says. 7-Zip opens
+// no archive behind a stub of gigabytes (not even one zip -A fixed):
+// `withSevenZip` false leaves it out.
+std::string readersRefusing(const std::filesystem::path& archive, bool withSevenZip = true);
 
 // The extra field blocks of a raw extra field text, by header id.
 std::vector<std::pair<uint16_t, std::string>> extraFields(const std::string& extra);

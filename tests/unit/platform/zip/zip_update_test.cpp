@@ -19,6 +19,7 @@
 #include <set>
 
 #include "platform/host/temporary_names.h"
+#include "platform/zip/zip_archive_replacement.h"
 #include "platform/zip/zip_records.h"
 #include "temp_dir.h"
 #include "test_texts.h"
@@ -816,8 +817,11 @@ TEST_F(ZipUpdateTest, OtherToolsArchivesKeepEveryOtherEntryAsItWas) {
       for (const auto& entry : entries) names.insert(entry.name);
       std::set<std::string> expected = {"a.txt", "b.bin", added};
       EXPECT_EQ(names, expected);
-      for (const auto& entry : entries)
-        if (entry.name == added) EXPECT_EQ(entry.content, plainText(5000) + "changed");
+      for (const auto& entry : entries) {
+        if (entry.name == added) {
+          EXPECT_EQ(entry.content, plainText(5000) + "changed");
+        }
+      }
     }
   }
 }
@@ -868,6 +872,261 @@ TEST_F(ZipUpdateTest, ArchivesThatCannotBeUpdatedSoundlyAreRefusedWithTheReason)
     EXPECT_EQ(refused.detail, c.reason);
     EXPECT_EQ(TempDir::read(dir / "x.zip"), before);
     EXPECT_EQ(directoryNames(), (std::set<std::string>{"a.txt", c.added, "x.zip"}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct stat statusOf(const std::filesystem::path& file) {
+  struct stat info {};
+  ::stat(file.c_str(), &info);
+  return info;
+}
+
+// A file that its archive already holds as it is (name, size, time,
+// permissions and CRC) is not written again; when every file of an update is,
+// the archive is not written at all. A file of the same size and time but
+// other bytes is.
+TEST_F(ZipUpdateTest, AFileHeldAsItIsIsNotWrittenAgain) {
+  setModificationTime(dir.write("a.txt", plainText(4000)), fixedTime());
+  setModificationTime(dir.write("b.txt", plainText(3000)), fixedTime());
+  ASSERT_TRUE(update("x.zip", {"a.txt", "b.txt"}).committed.ok());
+  const std::string first = TempDir::read(dir / "x.zip");
+  const ino_t inode = statusOf(dir / "x.zip").st_ino;
+
+  Run again = update("x.zip", {"a.txt", "b.txt"});
+  ASSERT_TRUE(again.committed.ok()) << again.committed.detail;
+  ASSERT_EQ(again.reports.size(), 2u);
+  EXPECT_TRUE(again.reports[0].upToDate && again.reports[1].upToDate);
+  EXPECT_EQ(TempDir::read(dir / "x.zip"), first);
+  EXPECT_EQ(statusOf(dir / "x.zip").st_ino, inode) << "not even written again";
+
+  // The same size and time, other bytes: written, the other entry kept.
+  std::string changed = plainText(3000);
+  changed[100] = '#';
+  setModificationTime(dir.write("b.txt", changed), fixedTime());
+  Run third = update("x.zip", {"a.txt", "b.txt"});
+  ASSERT_TRUE(third.committed.ok()) << third.committed.detail;
+  EXPECT_TRUE(third.reports[0].upToDate);
+  EXPECT_FALSE(third.reports[1].upToDate);
+  EXPECT_TRUE(third.reports[1].replaced);
+  std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "x.zip");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].content, changed);
+  EXPECT_EQ(TempDir::read(dir / "x.zip").substr(0, 200), first.substr(0, 200)) << "a.txt's entry as it was";
+
+  // Another time, or other permissions: written.
+  setModificationTime(dir / "a.txt", fixedTime() + 2);
+  Run fourth = update("x.zip", {"a.txt"});
+  EXPECT_FALSE(fourth.reports.at(0).upToDate);
+  ASSERT_EQ(::chmod((dir / "a.txt").c_str(), 0600), 0);
+  Run fifth = update("x.zip", {"a.txt"});
+  EXPECT_FALSE(fifth.reports.at(0).upToDate);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"a.txt", "b.txt", "x.zip"}));
+}
+
+// A local header at 0xFFFFFFFF and beyond: a kept entry moved there (its
+// archive had a stub of 4 GiB - 1 bytes put before it without its offsets
+// fixed) gets its offset in a ZIP64 field, the new entry after it too. The
+// stub is sparse: it takes no room on the disk, and its holes stay holes.
+TEST_F(ZipUpdateTest, LocalHeadersAt0xFFFFFFFFGetZip64Offsets) {
+  dir.write("a.txt", plainText(3000));
+  auto made = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && zip -q y.zip a.txt");
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string archive = TempDir::read(dir / "y.zip");
+  {
+    pc::UniqueFd stub(::open((dir / "x.zip").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_TRUE(stub);
+    ASSERT_EQ(::pwrite(stub.get(), "MZ", 2, 0), 2);
+    ASSERT_EQ(::pwrite(stub.get(), archive.data(), archive.size(), 0xFFFFFFFF), static_cast<ssize_t>(archive.size()));
+  }
+  std::filesystem::remove(dir / "y.zip");
+  dir.write("new.txt", plainText(2000));
+  Run run = update("x.zip", {"new.txt"});
+  ASSERT_TRUE(run.opened.ok()) << run.opened.detail;
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  const char* offsets = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for info in z.infolist():
+        where = hex(info.header_offset) if info.header_offset == 0xFFFFFFFF else info.header_offset > 0xFFFFFFFF
+        print(info.filename, where, z.read(info) == open(info.filename, "rb").read())
+)";
+  auto listed = testing_support::runShell("cd " + testing_support::shellQuote(dir.path()) + " && python3 -c " +
+                                          testing_support::shellQuote(offsets) + " x.zip");
+  EXPECT_EQ(listed.output, "a.txt 0xffffffff True\nnew.txt True True\n");
+  EXPECT_EQ(testing_support::readersRefusing(dir / "x.zip", false), "");
+  EXPECT_LT(statusOf(dir / "x.zip").st_blocks, 1024) << "the stub's holes stay holes";
+}
+
+}  // namespace
+
+namespace {
+
+// Who may read an archive: an archive someone else planted becomes the
+// runner's when its owner does not own the files going in; the group's bits
+// go to an archive only when it is of the file's group. (Root alone can give
+// files to other users here.)
+TEST_F(ZipUpdateTest, AnArchiveIsNeverLeftReadableByWhoMayNotReadItsFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make files of other users and groups";
+  const uid_t other = 65534;  // nobody
+  const gid_t otherGroup = 65534;
+  const mode_t previousMask = ::umask(022);
+  struct Case {
+    const char* what;
+    bool planted;  // an existing archive of the other user's
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;
+    uid_t archiveOwner;  // afterwards
+    mode_t archiveMode;
+  } cases[] = {
+      {"planted by another user, a private file of root's", true, 0, 0, 0600, 0, 0600},
+      {"planted by another user, the other user's own file", true, other, otherGroup, 0644, other, 0644},
+      {"a new archive of a file of another group", false, 0, otherGroup, 0640, 0, 0600},
+      {"a new archive of a file of the runner's group", false, 0, 0, 0640, 0, 0640},
+      {"a new archive of a file of another group that all may read", false, 0, otherGroup, 0644, 0, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : directoryNames()) std::filesystem::remove(dir / name);
+    if (c.planted) {
+      dir.write("other.txt", "the planter's file");
+      ASSERT_TRUE(update("secret.zip", {"other.txt"}).committed.ok());
+      ASSERT_EQ(::chown((dir / "secret.zip").c_str(), other, otherGroup), 0);
+      ASSERT_EQ(::chmod((dir / "secret.zip").c_str(), 0644), 0);
+    }
+    const std::filesystem::path secret = dir.write("secret.txt", "secret");
+    ASSERT_EQ(::chown(secret.c_str(), c.fileOwner, c.fileGroup), 0);
+    ASSERT_EQ(::chmod(secret.c_str(), c.fileMode), 0);
+    Run run = update("secret.zip", {"secret.txt"});
+    ASSERT_TRUE(run.committed.ok()) << run.opened.detail << run.added.detail << run.committed.detail;
+    struct stat archive = statusOf(dir / "secret.zip");
+    EXPECT_EQ(archive.st_uid, c.archiveOwner);
+    EXPECT_EQ(archive.st_mode & 07777, c.archiveMode);
+    if (!c.planted) {
+      EXPECT_EQ(archive.st_gid, ::getegid());
+    }
+  }
+  ::umask(previousMask);
+}
+
+// Only a temporary file of this program's name form that no live run holds
+// is removed: a file of the user's, of whatever name, stays.
+TEST_F(ZipUpdateTest, OnlyTemporaryFilesOfOursAreEverRemoved) {
+  dir.write("in.txt", plainText(100));
+  const std::string ours = pc::temporaryNameFor("archive.zip", 0);
+  dir.write(".archive.zip.partial", "the user's own file");
+  dir.write("notes", "the user's notes");
+  std::filesystem::create_hard_link(dir / "notes", dir / pc::temporaryNameFor("archive.zip", 1));
+  dir.write(ours, "left by a killed run");
+  Run run = update("archive.zip", {"in.txt"});
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  EXPECT_EQ(TempDir::read(dir / ".archive.zip.partial"), "the user's own file");
+  EXPECT_EQ(TempDir::read(dir / pc::temporaryNameFor("archive.zip", 1)), "the user's notes")
+      << "a file with another link is no temporary file of a run";
+  EXPECT_FALSE(std::filesystem::exists(dir / ours));
+  EXPECT_TRUE(pc::isTemporaryName(ours));
+  for (const char* name : {".archive.zip.partial", "archive.zip", ".lx_orb-partial", ".x.lx_orb-partial-0"})
+    EXPECT_FALSE(pc::isTemporaryName(name)) << name;
+}
+
+// Another program swaps a file in under the archive's name in the very gap
+// before the new archive takes it: that file is never overwritten. An
+// archive that replaces another is exchanged with it and exchanged back; a
+// new one never replaces what appeared, and adds to it when it is another
+// run's archive.
+TEST_F(ZipUpdateTest, AFileSwappedInJustBeforeTheRenameIsNeverOverwritten) {
+  struct Case {
+    const char* what;
+    bool existing;
+    std::function<void()> swap;
+    Problem problem;
+  } cases[] = {
+      {"a file put over the archive", true,
+       [this] {
+         dir.write(".intruder", "another program's file");
+         std::filesystem::rename(dir / ".intruder", dir / "x.zip");
+       },
+       Problem::WriteFailed},
+      {"a file put where a new archive goes", false, [this] { dir.write("x.zip", "another program's file"); },
+       Problem::NotAnArchive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : directoryNames()) std::filesystem::remove(dir / name);
+    dir.write("in.txt", plainText(100));
+    if (c.existing) {
+      ASSERT_TRUE(update("x.zip", {"in.txt"}).committed.ok());
+    }
+    dir.write("in.txt", plainText(200));
+    bool swapped = false;
+    pc::zip::beforeArchiveTakesName = [&](int, const std::string& name) {
+      if (name != "x.zip" || swapped) return;
+      swapped = true;
+      c.swap();
+    };
+    Run run = update("x.zip", {"in.txt"});
+    pc::zip::beforeArchiveTakesName = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(run.committed.problem, c.problem) << run.committed.detail;
+    EXPECT_EQ(TempDir::read(dir / "x.zip"), "another program's file");
+    EXPECT_EQ(directoryNames(), (std::set<std::string>{"in.txt", "x.zip"}));
+  }
+
+  // Another run's new archive appeared: this one adds to it.
+  for (const std::string& name : directoryNames()) std::filesystem::remove(dir / name);
+  dir.write("mine.txt", "this run's file");
+  dir.write("theirs.txt", "the other run's file");
+  bool otherRan = false;
+  pc::zip::beforeArchiveTakesName = [&](int, const std::string&) {
+    if (otherRan) return;
+    otherRan = true;
+    ASSERT_TRUE(update("x.zip", {"theirs.txt"}).committed.ok());
+  };
+  Run run = update("x.zip", {"mine.txt"});
+  pc::zip::beforeArchiveTakesName = nullptr;
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "x.zip");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name + "=" + entries[0].content, "theirs.txt=the other run's file");
+  EXPECT_EQ(entries[1].name + "=" + entries[1].content, "mine.txt=this run's file");
+}
+
+// Two runs that make one new archive at the same moment: both files end up in it.
+TEST_F(ZipUpdateTest, TwoRunsMakingOneNewArchiveBothGetTheirFileIn) {
+  dir.write("a.txt", plainText(20000));
+  dir.write("b.txt", plainText(30000));
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove(dir / "one.zip");
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+      children[i] = ::fork();
+      ASSERT_GE(children[i], 0);
+      if (children[i] == 0) {
+        ::close(start[1]);
+        char go;
+        if (::read(start[0], &go, 1) != 0) ::_exit(90);
+        Run run = update("one.zip", {i == 0 ? "a.txt" : "b.txt"}, {pc::zip::kChunkSize, 1});
+        ::_exit(run.committed.ok() ? 0 : 1 + static_cast<int>(run.committed.problem));
+      }
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // both start now
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : readWithPython(dir / "one.zip")) names.insert(entry.name);
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(directoryNames(), (std::set<std::string>{"a.txt", "b.txt", "one.zip"}));
   }
 }
 
