@@ -44,6 +44,16 @@ std::string zip64Field(std::initializer_list<std::optional<uint64_t>> values) {
 
 uint32_t narrow(uint64_t value) { return needsZip64(value) ? kMarker32 : static_cast<uint32_t>(value); }
 
+// The fields both headers of an entry hold alike, from the version needed to the CRC.
+void putEntryFields(std::string& out, const NewEntry& entry) {
+  put16(out, versionNeeded(entry));
+  put16(out, flagsOf(entry));
+  put16(out, entry.deflated ? kMethodDeflated : kMethodStored);
+  put16(out, entry.stamp.time);
+  put16(out, entry.stamp.date);
+  put32(out, entry.crc);
+}
+
 }  // namespace
 
 bool NewEntry::zip64Sizes() const { return needsZip64(size); }
@@ -53,12 +63,7 @@ std::string localHeader(const NewEntry& entry) {
   if (entry.zip64Sizes()) extra = zip64Field({entry.size, entry.compressedSize}) + extra;
   std::string out;
   put32(out, kLocalSignature);
-  put16(out, versionNeeded(entry));
-  put16(out, flagsOf(entry));
-  put16(out, entry.deflated ? kMethodDeflated : kMethodStored);
-  put16(out, entry.stamp.time);
-  put16(out, entry.stamp.date);
-  put32(out, entry.crc);
+  putEntryFields(out, entry);
   put32(out, entry.zip64Sizes() ? kMarker32 : static_cast<uint32_t>(entry.compressedSize));
   put32(out, entry.zip64Sizes() ? kMarker32 : static_cast<uint32_t>(entry.size));
   put16(out, static_cast<uint16_t>(entry.name.size()));
@@ -73,12 +78,7 @@ std::string centralRecord(const NewEntry& entry) {
   std::string out;
   put32(out, kCentralSignature);
   put16(out, kVersionMadeBy);
-  put16(out, versionNeeded(entry));
-  put16(out, flagsOf(entry));
-  put16(out, entry.deflated ? kMethodDeflated : kMethodStored);
-  put16(out, entry.stamp.time);
-  put16(out, entry.stamp.date);
-  put32(out, entry.crc);
+  putEntryFields(out, entry);
   put32(out, narrow(entry.compressedSize));
   put32(out, narrow(entry.size));
   put16(out, static_cast<uint16_t>(entry.name.size()));
