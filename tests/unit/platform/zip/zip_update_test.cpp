@@ -1131,3 +1131,61 @@ TEST_F(ZipUpdateTest, TwoRunsMakingOneNewArchiveBothGetTheirFileIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry of exactly 4 GiB - 1 bytes whose sizes read 0xFFFFFFFF without a
+// ZIP64 field (as some writers leave it; the end records are ZIP64 ones) is
+// taken as it reads, and kept as it is when a file is added. Its data is
+// zeros, held as a hole.
+TEST_F(ZipUpdateTest, AnEntryOf4GiBLessOneWithoutAZip64FieldIsKept) {
+  const char* make = R"(
+import struct, sys, zlib
+size, name = 0xFFFFFFFF, b"zeros.bin"
+crc, block = 0, bytes(1 << 24)
+left = size
+while left:
+    part = min(left, len(block))
+    crc = zlib.crc32(block[:part] if part < len(block) else block, crc)
+    left -= part
+local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 10, 0, 0, 0, 0x21, crc, size, size, len(name), 0) + name
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 0x031E, 10, 0, 0, 0, 0x21, crc, size, size, len(name), 0, 0, 0, 0,
+                      0o100644 << 16, 0) + name
+with open(sys.argv[1], "wb") as out:
+    out.write(local)
+    out.seek(len(local) + size)
+    out.write(central)
+    directory = len(local) + size
+    record = directory + len(central)
+    out.write(struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, 1, 1, len(central), directory))
+    out.write(struct.pack("<IIQI", 0x07064b50, 0, record, 1))
+    out.write(struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), 0xFFFFFFFF, 0))
+)";
+  auto made = testing_support::runShell("python3 -c " + testing_support::shellQuote(make) + " " +
+                                        testing_support::shellQuote((dir / "big.zip").string()));
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string listedBefore =
+      testing_support::runShell("unzip -v " + testing_support::shellQuote((dir / "big.zip").string())).output;
+  dir.write("new.txt", plainText(2000));
+  Run run = update("big.zip", {"new.txt"});
+  ASSERT_TRUE(run.opened.ok()) << run.opened.detail;
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  const char* check = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    big, new = z.infolist()
+    print(big.filename, big.file_size, big.header_offset, len(big.extra), new.filename, z.read(new) == open(sys.argv[2], "rb").read())
+)";
+  auto read = testing_support::runShell("python3 -c " + testing_support::shellQuote(check) + " " +
+                                        testing_support::shellQuote((dir / "big.zip").string()) + " " +
+                                        testing_support::shellQuote((dir / "new.txt").string()));
+  EXPECT_EQ(read.output, "zeros.bin 4294967295 0 0 new.txt True\n");
+  auto listed = testing_support::runShell("unzip -v " + testing_support::shellQuote((dir / "big.zip").string()));
+  EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  const std::string bigLine = listedBefore.substr(listedBefore.find("4294967295"), 60);
+  EXPECT_NE(listed.output.find(bigLine), std::string::npos) << "its record as it was\n"
+                                                            << listedBefore << listed.output;
+  EXPECT_LT(statusOf(dir / "big.zip").st_blocks, 1024) << "the data's hole stays a hole";
+}
+
+}  // namespace
