@@ -154,7 +154,10 @@ std::optional<std::string> readEntries(Reader& file, const std::string& director
 // points to.
 void evaluate(Reader& file, Candidate& candidate) {
   std::string end, bytes;
-  file.read(candidate.at, kEndSize, end);
+  if (!file.read(candidate.at, kEndSize, end)) {
+    candidate.problem = "its end record cannot be read";
+    return;
+  }
   const uint64_t commentLength = le16(end, 20);
   candidate.commentEnd = candidate.at + kEndSize + commentLength;
   uint64_t entries = le16(end, 10), directorySize = le32(end, 12), directoryOffset = le32(end, 16);
