@@ -98,11 +98,11 @@ std::optional<ssize_t> storedAttributeTextAt(int directoryFd, const std::string&
   return static_cast<ssize_t>(length);
 }
 
-int storeAttributes(const HostEntry& entry, uint8_t attributes) {
+// False when the host refuses, or keeps no extended attributes there.
+bool storeAttributes(const HostEntry& entry, uint8_t attributes) {
   char value[8];
   std::snprintf(value, sizeof value, "0x%02X", attributes);
-  if (::setxattr(procPath(entry.fd.get()).c_str(), kAttributeName, value, 4, 0) == 0) return 0;
-  return errno;
+  return ::setxattr(procPath(entry.fd.get()).c_str(), kAttributeName, value, 4, 0) == 0;
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ DosError setDosAttributes(const HostEntry& entry, uint8_t attributes) {
     if (lent && ::chmod(path.c_str(), mode | S_IWUSR) != 0) return DosError::AccessDenied;
     uint8_t full = stored | (attributes & dos_attribute::kReadOnly);
     if (S_ISDIR(entry.status.st_mode)) full |= dos_attribute::kDirectory;
-    if (storeAttributes(entry, full) != 0) {
+    if (!storeAttributes(entry, full)) {
       if (lent) ::chmod(path.c_str(), mode);
       return DosError::AccessDenied;
     }
