@@ -4,6 +4,7 @@
 // error in AX on failure. Every reply with carry is made here.
 #include <utility>
 
+#include "platform/common/dos_error.h"
 #include "platform/common/registers.h"
 
 namespace pc {

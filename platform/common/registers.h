@@ -6,27 +6,6 @@ namespace pc {
 
 constexpr uint16_t kCarryFlag = 0x0001;
 
-// DOS error codes the kernel answers with; None is success.
-enum class DosError : uint16_t {
-  None = 0,
-  InvalidFunction = 1,
-  FileNotFound = 2,
-  PathNotFound = 3,
-  TooManyOpenFiles = 4,
-  AccessDenied = 5,
-  InvalidHandle = 6,
-  NotEnoughMemory = 8,
-  BadEnvironment = 10,
-  BadFormat = 11,
-  InvalidAccess = 12,
-  InvalidDrive = 15,
-  CurrentDirectory = 16,
-  NotSameDevice = 17,
-  NoMoreFiles = 18,
-  WriteProtected = 19,
-  NoLongNameFunction = 0x7100,  // AX as DOS answers a long-name function it lacks
-};
-
 struct Registers {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0;
   uint16_t ds = 0, es = 0;

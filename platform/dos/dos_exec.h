@@ -3,7 +3,7 @@
 // programs use it without going through registers.
 #include <cstdint>
 #include <string>
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 
 namespace pc {
 

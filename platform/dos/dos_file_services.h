@@ -6,6 +6,7 @@
 
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_filesystem.h"
+#include "platform/common/dos_error.h"
 #include "platform/common/registers.h"
 
 namespace pc {

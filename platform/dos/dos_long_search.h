@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 #include "platform/host/shared_fd.h"
 
 namespace pc {

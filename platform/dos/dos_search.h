@@ -12,7 +12,7 @@
 
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/host/shared_fd.h"
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 
 namespace pc {
 

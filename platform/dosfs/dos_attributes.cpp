@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 #include "platform/host/host_open.h"
 
 namespace pc {

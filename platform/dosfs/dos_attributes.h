@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/host/unique_fd.h"
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 
 namespace pc {
 

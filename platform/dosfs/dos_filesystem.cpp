@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 #include "platform/dosfs/name_arena.h"
 #include "platform/host/host_open.h"
 #include "platform/host/temporary_names.h"

@@ -18,7 +18,7 @@
 #include "platform/dosfs/drives.h"
 #include "platform/host/host_problems.h"
 #include "platform/host/shared_fd.h"
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 
 namespace pc {
 

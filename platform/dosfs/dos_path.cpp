@@ -2,7 +2,7 @@
 
 #include "platform/common/ascii_case.h"
 #include "platform/dosfs/dos_names.h"
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 
 namespace pc {
 

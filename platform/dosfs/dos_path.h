@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dosfs/drives.h"
-#include "platform/common/registers.h"
+#include "platform/common/dos_error.h"
 
 namespace pc {
 

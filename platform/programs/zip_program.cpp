@@ -102,14 +102,10 @@ std::string archiveNameFor(const std::string& fileHostName, const std::string& e
   return styled.empty() ? stem : stem + "." + styled;
 }
 
-std::string dosErrorText(DosError error) {
-  switch (error) {
-    case DosError::FileNotFound: return "not a valid name";
-    case DosError::PathNotFound: return "path not found";
-    case DosError::AccessDenied: return "access denied";
-    case DosError::InvalidDrive: return "invalid drive";
-    default: return "DOS error " + std::to_string(static_cast<int>(error));
-  }
+// What is wrong with the archive's name, in DOS's words; locating it answers
+// 2 only for a last component that is no DOS name.
+std::string archiveNameProblem(DosError error) {
+  return error == DosError::FileNotFound ? "not a valid name" : dosErrorText(error);
 }
 
 // The name a host file has in the archive: its host name (which never holds
@@ -217,7 +213,7 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateRea
   }
   HostLocation archive;
   if (DosError error = files.locate(archiveOperand, archive); error != DosError::None) {
-    sayError(machine, "PKZIP: " + archiveOperand + ": " + dosErrorText(error));
+    sayError(machine, "PKZIP: " + archiveOperand + ": " + archiveNameProblem(error));
     return exit_code::kBadParameters;
   }
   if (archive.driveLetter == DriveTable::kBuiltInLetter) {
