@@ -111,7 +111,9 @@ for standard in 17 20; do
     fail "$1" "the program of a user's does not build with find_package in C++$standard"
   answer=$(cd "$prefix" && "$user/global_names") || fail "$1" "the program built with find_package does not run"
   [ "$answer" = "$expected_answer" ] || fail "$1" "the program built with find_package answered '$answer'"
-  "$user/examples/pick_a_file" --help | grep -q '^usage: pick_a_file' || fail "$1" "the example does not start"
+  for example in pick_a_file contact_card view_a_file; do
+    "$user/examples/$example" --help | grep -q "^usage: $example" || fail "$1" "the example $example does not start"
+  done
 done
 
 # With pkg-config: one compile line, in C++17 and in C++20. Shared libraries
