@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/host/large_allocation.h"
+#include "platform/dosfs/page_allocator.h"
 #include "platform/host/parallel_parts.h"
 #include "platform/host/parallel_sort.h"
 
@@ -54,7 +54,7 @@ void sortFrom(Item* first, Item* last, size_t depth) {
   }
 }
 
-using Items = std::vector<Item, LargeAllocator<Item>>;
+using Items = std::vector<Item, PageAllocator<Item>>;
 
 // Whole texts compared, the sixteen bytes held first (loaded from depth 0).
 bool textLess(const Item& a, const Item& b) {

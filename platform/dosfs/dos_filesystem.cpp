@@ -284,7 +284,7 @@ HostError DosFileSystem::refresh(int directoryFd, Directory& directory) {
     if (visible) hostNames.push_back(gathered.copy(name));
   }
   ::closedir(stream);
-  directory.names.update(hostNames, std::move(gathered));
+  directory.names.update(std::move(hostNames), std::move(gathered));
   directory.read = true;
   struct stat status {};
   if (::fstat(directoryFd, &status) == 0) {

@@ -312,4 +312,81 @@ TEST(DosNameTable, EntriesAddedAndRemovedOneByOneKeepTheirNamesAndOrder) {
   }
 }
 
+// What a directory read for the first time must get, worked out the plain
+// way: in byte order of the host names, each keeps its name in capitals when
+// that is a valid DOS name no other took first; the rest, in the same order,
+// get the alias of the lowest number that no name holds.
+std::map<std::string, std::string> namesByTheRules(std::vector<std::string> hosts) {
+  std::sort(hosts.begin(), hosts.end());
+  std::set<std::string> held;
+  std::map<std::string, std::string> names;
+  std::vector<std::string> needAlias;
+  for (const std::string& host : hosts) {
+    std::optional<std::string> plain = dos_names::plainName(host);
+    if (plain && held.insert(*plain).second)
+      names[host] = *plain;
+    else
+      needAlias.push_back(host);
+  }
+  std::map<std::string, unsigned> lowestFree;  // by the basis, the number to try first
+  for (const std::string& host : needAlias) {
+    const dos_names::AliasBasis basis = dos_names::aliasBasis(host);
+    unsigned& number = lowestFree[std::string(basis.base()) + "." + std::string(basis.extension())];
+    for (number = std::max(number, 1u);; ++number) {
+      std::string alias = dos_names::aliasName(basis, number);
+      if (held.insert(alias).second) {
+        names[host] = alias;
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+// Many names of the kinds a real directory holds, on one thread and in parts
+// on several: long names sharing stems, case twins of plain and long names,
+// blanks, dots and bytes DOS does not allow, and plain names that look like
+// aliases or take an alias's place.
+TEST(DosNameTable, AFirstReadingGivesTheNamesTheRulesGive) {
+  const std::vector<std::string> stems = {"Quarterly report ",
+                                          "quarterly report ",
+                                          "data file ",
+                                          "Data File ",
+                                          "caf\xc3\xa9 menu ",
+                                          "a.b.c ",
+                                          ".profile",
+                                          "...",
+                                          "x",
+                                          "name  with blanks ",
+                                          "R",
+                                          "r",
+                                          "QUARTE~",
+                                          "DATAFI~"};
+  const std::vector<std::string> extensions = {".txt", ".TXT", ".c", ".tar.gz", "", ".html", ".Md"};
+  std::mt19937 random(17);
+  std::set<std::string> distinct;
+  while (distinct.size() < 70000) {
+    const std::string& stem = stems[random() % stems.size()];
+    distinct.insert(stem + std::to_string(random() % 30000) + extensions[random() % extensions.size()]);
+  }
+  std::vector<std::string> hosts(distinct.begin(), distinct.end());
+  std::shuffle(hosts.begin(), hosts.end(), random);
+  const std::map<std::string, std::string> expected = namesByTheRules(hosts);
+  for (unsigned threads : {1u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    testing_support::ThreadCount count(threads);
+    DosNameTable table;
+    table.update(views(hosts));
+    EXPECT_EQ(namesOf(table), expected);
+    // Listed by DOS name, every name leading back to its entry.
+    std::string previous;
+    for (const auto& entry : table.entries()) {
+      ASSERT_LT(previous, entry.dosName);
+      previous = entry.dosName;
+      ASSERT_EQ(table.hostName(entry.dosName), std::optional<std::string_view>(entry.hostName));
+      ASSERT_EQ(entry.templateForm, dos_names::templateForm(entry.dosName));
+    }
+  }
+}
+
 }  // namespace
