@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host/signal_mask.h"
+
 namespace testing_support {
 
 namespace {
@@ -92,12 +94,10 @@ PtySession::PtySession(Body body, bool asJob) {
     if (job == 0) {
       // A job in front: its own process group, given the terminal.
       ::setpgid(0, 0);
-      sigset_t ttou, previous;
-      sigemptyset(&ttou);
-      sigaddset(&ttou, SIGTTOU);
-      sigprocmask(SIG_BLOCK, &ttou, &previous);
-      ::tcsetpgrp(slave_, ::getpgrp());
-      sigprocmask(SIG_SETMASK, &previous, nullptr);
+      {
+        pc::BlockedSignals block(pc::BlockedSignals::only({SIGTTOU}));
+        ::tcsetpgrp(slave_, ::getpgrp());
+      }
       ::dup2(slave_, 0);
       ::close(slave_);
       pid_t self = ::getpid();

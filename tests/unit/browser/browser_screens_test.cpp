@@ -21,6 +21,7 @@
 #include "pc_fixture.h"
 #include "platform/guest/pc.h"
 #include "platform/hardware/keyboard.h"
+#include "platform/host/local_time.h"
 #include "scrnutil.h"
 
 using namespace lxorb;
@@ -535,15 +536,7 @@ TEST_F(BrowseTest, TypedLettersMoveTheBarToTheNextEntryThatStartsWithThem) {
 }
 
 TEST_F(BrowseTest, DatesFollowTheUsersLocale) {
-  std::tm local{};
-  local.tm_year = 2024 - 1900;
-  local.tm_mon = 0;
-  local.tm_mday = 15;
-  local.tm_hour = 13;
-  local.tm_min = 45;
-  local.tm_sec = 11;  // odd: DOS would have shown 10
-  local.tm_isdst = -1;
-  const std::time_t when = std::mktime(&local);
+  const std::time_t when = pc::localMoment(2024, 1, 15, 13, 45, 11);  // an odd second: DOS would have shown 10
   const struct timespec times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (drive / "B.TXT").c_str(), times, 0), 0);
   struct Case {

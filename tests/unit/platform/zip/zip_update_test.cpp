@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 
+#include "platform/host/local_time.h"
 #include "platform/host/temporary_names.h"
 #include "platform/zip/zip_archive_replacement.h"
 #include "platform/zip/zip_records.h"
@@ -36,20 +37,7 @@ using testing_support::randomBytes;
 using testing_support::readWithPython;
 using testing_support::TempDir;
 
-// A moment in local time.
-time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return std::mktime(&t);
-}
-
-time_t fixedTime() { return localTime(2021, 3, 4, 5, 6, 8); }
+time_t fixedTime() { return pc::localMoment(2021, 3, 4, 5, 6, 8); }
 
 // The seconds of an entry's extended timestamp field, if it has one.
 std::optional<uint32_t> extendedTimestamp(const testing_support::ZipEntry& entry) {
@@ -434,9 +422,9 @@ TEST_F(ZipUpdateTest, DatesAreHeldToWhatDosCanSayAndTheExactTimeGoesInTheTimesta
     std::array<int, 6> dosDate;
     bool exactTimestamp;  // false: none, or one that cannot hold it
   } cases[] = {
-      {"before 1980", localTime(1979, 12, 31, 12, 0, 0), {1980, 1, 1, 0, 0, 0}, true},
-      {"after 2038, an odd second", localTime(2050, 6, 1, 12, 0, 1), {2050, 6, 1, 12, 0, 0}, true},
-      {"after 2107", localTime(2300, 1, 1, 0, 0, 0), {2107, 12, 31, 23, 59, 58}, false},
+      {"before 1980", pc::localMoment(1979, 12, 31, 12, 0, 0), {1980, 1, 1, 0, 0, 0}, true},
+      {"after 2038, an odd second", pc::localMoment(2050, 6, 1, 12, 0, 1), {2050, 6, 1, 12, 0, 0}, true},
+      {"after 2107", pc::localMoment(2300, 1, 1, 0, 0, 0), {2107, 12, 31, 23, 59, 58}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
