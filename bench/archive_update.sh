@@ -29,7 +29,7 @@ best() { tr ' ' '\n' | sort -n | head -n 1; }
 
 # One small entry replaced in an archive of 1 GiB.
 mkdir "$scratch/replace" && cd "$scratch/replace"
-tar cf - /usr/lib 2>/dev/null | head -c 1073741824 > BIG.TAR
+{ tar cf - /usr/lib 2>/dev/null || true; } | head -c 1073741824 > BIG.TAR
 cp /usr/include/stdio.h BIG.TXT
 zip -q -0 START.ZIP BIG.TAR BIG.TXT
 rm BIG.TAR

@@ -1,5 +1,6 @@
 #include "platform/zip/zip_archive_output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,8 +87,12 @@ Outcome ArchiveOutput::copyBytes(int from, uint64_t offset, uint64_t length) {
   while (length > 0) {
     if (ranged) {
       loff_t in = static_cast<loff_t>(offset), out = static_cast<loff_t>(position_);
-      ssize_t n = ::copy_file_range(from, &in, fd_, &out, static_cast<size_t>(std::min<uint64_t>(length, 1u << 30)), 0);
+      ssize_t n =
+          ::copy_file_range(from, &in, fd_, &out, static_cast<size_t>(std::min<uint64_t>(length, kCopyPiece)), 0);
       if (n > 0) {
+        // The disk starts on what is copied while the rest is: the flush
+        // before the archive takes its place has less left to wait for.
+        ::sync_file_range(fd_, static_cast<off_t>(position_), n, SYNC_FILE_RANGE_WRITE);
         offset += static_cast<uint64_t>(n);
         position_ += static_cast<uint64_t>(n);
         length -= static_cast<uint64_t>(n);

@@ -31,6 +31,7 @@ class ArchiveOutput {
   Outcome copyBytes(int from, uint64_t offset, uint64_t length);
 
   static constexpr size_t kGather = 1 << 20;
+  static constexpr size_t kCopyPiece = 64 << 20;
   int fd_;
   uint64_t position_ = 0;
   uint64_t gatheredAt_ = 0;  // where the gathered bytes go
