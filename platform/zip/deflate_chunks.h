@@ -16,8 +16,11 @@ namespace pc::zip {
 // The deflate level of every entry.
 constexpr int kDeflateLevel = 6;
 
-// The input of one chunk (the last chunk of a file may be shorter).
-constexpr size_t kChunkSize = 1 << 20;
+// The input of one chunk (the last chunk of a file may be shorter): small
+// enough that the workers of a run fit in 32 MiB and finish a file close
+// together, large enough that the chunks' boundaries cost next to nothing
+// (0.15 % more bytes than chunks of 1 MiB on large binaries).
+constexpr size_t kChunkSize = 512 << 10;
 
 // A buffer of bytes; a large one is taken from the system as pages, so that
 // it holds memory only as far as it is written and gives it back when freed.

@@ -14,12 +14,12 @@ namespace {
 // Chunks each worker may have claimed beyond those handed out, and the few
 // more that keep every worker busy while the reader takes one.
 constexpr uint64_t kSpareChunks = 2;
-// What the workers of one file may take: their input, their scratch buffer
+// What the workers of one file may take: their input, the chunk they make
 // and their compressor (about 650 KiB at level 6; the decompressor that
-// checks their chunks is far smaller), so that a run, with what
-// the read-ahead of small files holds beside them, stays under 64 MiB however
-// many processors there are.
-constexpr uint64_t kWorkersMemory = 40ull << 20;
+// checks their chunks is far smaller), so that a run of one large file stays
+// within 32 MiB however many processors there are (16 workers at most), and
+// one with the read-ahead of small files beside them under 64 MiB.
+constexpr uint64_t kWorkersMemory = 28ull << 20;
 constexpr uint64_t kCompressorMemory = 700ull << 10;
 uint64_t workerMemory(size_t chunkSize) { return 2 * static_cast<uint64_t>(chunkSize) + kCompressorMemory; }
 
@@ -89,7 +89,7 @@ DeflatePipeline::DeflatePipeline(int fd, uint64_t size, uint64_t firstChunk, uns
   }
   std::lock_guard<std::mutex> lock(mutex_);
   window_ = workers_.empty() ? 0 : slots_.size();
-  changed_.notify_all();
+  claimable_.notify_all();
 }
 
 DeflatePipeline::~DeflatePipeline() {
@@ -97,7 +97,7 @@ DeflatePipeline::~DeflatePipeline() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  claimable_.notify_all();
   for (Worker* worker : workers_) {
     ::pthread_join(worker->thread, nullptr);
     delete worker;
@@ -110,24 +110,26 @@ void* DeflatePipeline::run(void* worker) {
   return nullptr;
 }
 
+// Each wake-up is for one thread that has something to do: a worker when a
+// chunk handed out lets one more be claimed, the reader only when the chunk
+// it waits for is done.
 void DeflatePipeline::work(Worker& worker) {
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    uint64_t index;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock,
-                    [&] { return stopping_ || nextToClaim_ >= chunkCount_ || nextToClaim_ < nextToGive_ + window_; });
-      if (stopping_ || nextToClaim_ >= chunkCount_) return;
-      index = nextToClaim_++;
+    while (!stopping_ && nextToClaim_ < chunkCount_ && nextToClaim_ >= nextToGive_ + window_) {
+      ++idleWorkers_;
+      claimable_.wait(lock);
+      --idleWorkers_;
     }
+    if (stopping_ || nextToClaim_ >= chunkCount_) return;
+    const uint64_t index = nextToClaim_++;
+    lock.unlock();
     Result result;
     produce(index, worker.compressor.get(), worker.decompressor.get(), worker.input.data(), result);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      slots_[index % window_] = std::move(result);
-      filled_[index % window_] = true;
-    }
-    changed_.notify_all();
+    lock.lock();
+    slots_[index % window_] = std::move(result);
+    filled_[index % window_] = true;
+    if (readerWaiting_ && index == nextToGive_) chunkDone_.notify_one();
   }
 }
 
@@ -176,18 +178,22 @@ bool DeflatePipeline::next(DeflatedChunk& out) {
       return false;
     }
     produce(nextToGive_, compressor, decompressor, ownInput_.data(), result);
+    ++nextToGive_;
   } else {
     std::unique_lock<std::mutex> lock(mutex_);
-    uint64_t slot = nextToGive_ % window_;
-    changed_.wait(lock, [&] { return filled_[slot]; });
+    const uint64_t slot = nextToGive_ % window_;
+    while (!filled_[slot]) {
+      readerWaiting_ = true;
+      chunkDone_.wait(lock);
+      readerWaiting_ = false;
+    }
     result = std::move(slots_[slot]);
     filled_[slot] = false;
     ++nextToGive_;
+    const bool wake = idleWorkers_ > 0;
+    lock.unlock();
+    if (wake) claimable_.notify_one();
   }
-  if (workers_.empty())
-    ++nextToGive_;
-  else
-    changed_.notify_all();
   if (result.readError != 0 || result.shrank || result.outOfMemory) {
     failure_ = result.readError != 0 ? std::strerror(result.readError)
                : result.shrank       ? "the file got shorter while it was read"

@@ -74,7 +74,10 @@ class DeflatePipeline {
   uint64_t window_ = 0;  // chunks claimed but not yet handed out, at most
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable claimable_;  // for the workers: a chunk may be claimed
+  std::condition_variable chunkDone_;  // for the reader: the chunk it waits for is done
+  unsigned idleWorkers_ = 0;           // waiting on claimable_
+  bool readerWaiting_ = false;         // on chunkDone_
   // The chunks done and not yet handed out, chunk i in slot i % window_,
   // made before the workers start so that handing a chunk over needs no memory.
   std::vector<Result> slots_;
