@@ -5,8 +5,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -60,14 +62,71 @@ bool makeContinuable(char* stream, size_t& length) {
   return true;
 }
 
+// Mappings given back are kept for the next buffer of their size, their
+// pages returned to the system: making or removing a mapping holds every
+// other thread's page faults back, so a mapping for each chunk made all the
+// workers wait on one another; returning the pages does not.
+class KeptMappings {
+ public:
+  static KeptMappings& instance() {
+    static KeptMappings* kept = new KeptMappings;  // never destroyed: buffers may outlive static objects
+    return *kept;
+  }
+
+  // A mapping of `capacity` bytes kept before, or null.
+  char* take(size_t capacity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < count_; ++i) {
+      if (kept_[i].capacity != capacity) continue;
+      char* pages = kept_[i].pages;
+      kept_[i] = kept_[--count_];
+      return pages;
+    }
+    return nullptr;
+  }
+
+  // Keeps a mapping whose first `used` bytes were written, with at most its
+  // first kResidentKept bytes' pages (those most buffers need again); false
+  // when there is no room left.
+  bool keep(char* pages, size_t capacity, size_t used) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ == kMostKept) return false;
+    }
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t resident = std::min((std::max(used, kResidentKept) + page - 1) / page * page, capacity);
+    if (resident > kResidentKept && ::madvise(pages + kResidentKept, resident - kResidentKept, MADV_DONTNEED) != 0)
+      return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == kMostKept) return false;
+    kept_[count_++] = {pages, capacity};
+    return true;
+  }
+
+ private:
+  // Enough for the chunks and inputs of the workers of a file, and what they
+  // may keep of their pages: a deflated chunk is mostly shorter.
+  static constexpr size_t kMostKept = 64;
+  static constexpr size_t kResidentKept = 256 << 10;
+  struct Mapping {
+    char* pages;
+    size_t capacity;
+  };
+  std::mutex mutex_;
+  std::array<Mapping, kMostKept> kept_{};
+  size_t count_ = 0;
+};
+
 }  // namespace
 
-ChunkBuffer::ChunkBuffer(size_t capacity) : capacity_(capacity) {
+ChunkBuffer::ChunkBuffer(size_t capacity) : capacity_(capacity), written_(capacity) {
   if (capacity == 0) return;
   if (capacity >= kMappedFrom) {
+    mapped_ = true;
+    data_ = KeptMappings::instance().take(capacity);
+    if (data_) return;
     void* pages = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     data_ = pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
-    mapped_ = true;
   } else {
     data_ = new (std::nothrow) char[capacity];
   }
@@ -76,9 +135,13 @@ ChunkBuffer::ChunkBuffer(size_t capacity) : capacity_(capacity) {
 ChunkBuffer::~ChunkBuffer() { free(); }
 
 ChunkBuffer::ChunkBuffer(ChunkBuffer&& other) noexcept
-    : data_(other.data_), capacity_(other.capacity_), size_(other.size_), mapped_(other.mapped_) {
+    : data_(other.data_),
+      capacity_(other.capacity_),
+      size_(other.size_),
+      written_(other.written_),
+      mapped_(other.mapped_) {
   other.data_ = nullptr;
-  other.capacity_ = other.size_ = 0;
+  other.capacity_ = other.size_ = other.written_ = 0;
 }
 
 ChunkBuffer& ChunkBuffer::operator=(ChunkBuffer&& other) noexcept {
@@ -87,30 +150,23 @@ ChunkBuffer& ChunkBuffer::operator=(ChunkBuffer&& other) noexcept {
     data_ = other.data_;
     capacity_ = other.capacity_;
     size_ = other.size_;
+    written_ = other.written_;
     mapped_ = other.mapped_;
     other.data_ = nullptr;
-    other.capacity_ = other.size_ = 0;
+    other.capacity_ = other.size_ = other.written_ = 0;
   }
   return *this;
 }
 
-void ChunkBuffer::shrinkToSize(size_t spare) {
-  if (!mapped_ || !data_) return;
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  size_t kept = (std::max<size_t>(size_ + spare, 1) + page - 1) / page * page;
-  if (kept >= capacity_) return;
-  if (::munmap(data_ + kept, capacity_ - kept) == 0) capacity_ = kept;
-}
-
 void ChunkBuffer::free() {
   if (data_) {
-    if (mapped_)
-      ::munmap(data_, capacity_);
-    else
+    if (!mapped_)
       delete[] data_;
+    else if (!KeptMappings::instance().keep(data_, capacity_, written_))
+      ::munmap(data_, capacity_);
   }
   data_ = nullptr;
-  capacity_ = size_ = 0;
+  capacity_ = size_ = written_ = 0;
 }
 
 Compressor makeCompressor() { return Compressor(libdeflate_alloc_compressor(kDeflateLevel)); }
@@ -154,7 +210,6 @@ bool deflateChunk(libdeflate_compressor* compressor, const char* data, size_t si
   if (!out.stored && !last) out.stored = !makeContinuable(buffer, n);
   if (out.stored) n = writeStored(buffer, data, size, last);
   out.bytes.setSize(n);
-  out.bytes.shrinkToSize(kStreamEndRoom);
   return true;
 }
 

@@ -23,7 +23,9 @@ constexpr int kDeflateLevel = 6;
 constexpr size_t kChunkSize = 512 << 10;
 
 // A buffer of bytes; a large one is taken from the system as pages, so that
-// it holds memory only as far as it is written and gives it back when freed.
+// it holds memory only as far as it is written. Freed, it keeps its mapping
+// and its first 256 KiB of pages for the next large buffer of its size, and
+// gives the rest back (see KeptMappings).
 class ChunkBuffer {
  public:
   ChunkBuffer() = default;
@@ -39,10 +41,9 @@ class ChunkBuffer {
   const char* data() const { return data_; }
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }
-  void setSize(size_t size) { size_ = size; }  // at most capacity()
-  // Gives back the pages past size() + `spare` (a buffer from the heap stays
-  // as it is).
-  void shrinkToSize(size_t spare);
+  // At most capacity(). The buffer's pages are taken to be written up to
+  // the size last set (all of them before a size is set).
+  void setSize(size_t size) { size_ = written_ = size; }
 
  private:
   void free();
@@ -50,6 +51,7 @@ class ChunkBuffer {
   char* data_ = nullptr;
   size_t capacity_ = 0;
   size_t size_ = 0;
+  size_t written_ = 0;  // see setSize()
   bool mapped_ = false;
 };
 
