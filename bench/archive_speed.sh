@@ -1,32 +1,81 @@
 #!/usr/bin/env bash
-# Archiving speed on real files of the system, side by side in one run:
-#   - lx_orb (all threads, and on one thread for the large files);
-#   - a shell loop that runs Info-ZIP's zip -q -j -6 once per file;
-#   - the floor: the same bytes deflated by libdeflate at level 6 in one
-#     process on one thread (bench_deflate_floor), reading excluded.
-# The sets, copied into a scratch directory under the names F001.DAT, ...:
-#   small  255 headers and documents of 1 to 64 KiB from /usr/include and
-#          /usr/share/doc, taken at even steps from their sorted list;
-#   large  8 files of 16 to 64 MB: compilers, libraries, ICU's data and a
-#          Java module (compressed data), the first 8 of a fixed list that
-#          exist, else the first large files of /usr/lib and /usr/bin;
-#   huge   1 GiB: the first 1 GiB of a tar of /usr/lib.
-# Each is timed best of five rounds (large: three, huge: one), the four taking
-# turns in each round, on fresh copies of the files; peak memory is lx_orb's
-# maximum resident set size (/usr/bin/time -v).
-#   bench/archive_speed.sh [build directory] [small|large|huge|all]   (default: build all)
+# Archiving speed on real files of the system, lx_orb beside its peers in one
+# run, each figure a ratio taken in the same rounds so that the machine's
+# drift falls on all of them alike.
+#
+# The sets (copied into a scratch directory as F001.DAT, ...):
+#   small    255 headers and documents of 1 to 64 KiB from /usr/include and
+#            /usr/share/doc, taken at even steps from their sorted list;
+#   large    8 files of 16 to 64 MB: compilers, libraries, ICU's data and a
+#            Java module (compressed data), the first 8 of a fixed list that
+#            exist, else the first large files of /usr/lib and /usr/bin;
+#   huge     one file of 512 MiB: the first 512 MiB of a tar of /usr/lib.
+# On each: lx_orb (all threads, and one), a shell loop of Info-ZIP's
+# zip -q -j -6 per file, pigz -6 -p <cores> per file, 7-Zip's zip (deflate at
+# -mx=5, its normal) per file, and the floor: the same bytes deflated by
+# libdeflate at level 6 in one process on one thread (bench_deflate_floor,
+# reading excluded), beside which lx_orb is given against the floor divided
+# by the cores. Best of five rounds (large: three, huge: one), the contenders
+# taking turns in each round on fresh copies; peak memory is lx_orb's maximum
+# resident set size (/usr/bin/time -v).
+#
+# The runs after the first:
+#   rerun    1,000 headers of /usr/include as H0001.H, ...: lx_orb '*.H' once,
+#            then again over the unchanged files, beside a zip loop and its
+#            second pass, and a loop of zip -u;
+#   leftout  one header beside 1,000 empty files, lx_orb '*.*', against the
+#            header alone;
+#   replace  one small entry replaced in an archive of 1 GiB (a stored tar of
+#            /usr/lib beside it) by lx_orb and by zip -q -j -6, beside a copy
+#            of the archive;
+#   wide     the small set among 200,000 empty entries named after the paths
+#            under /usr (bench/wide_directory.py), lx_orb '*.DAT', time and
+#            peak memory against the small set alone.
+#
+# pigz and 7-Zip are installed from Debian's packages (pigz, 7zip) when
+# missing; a peer that cannot be had leaves its figure out.
+#   bench/archive_speed.sh [build directory] [small|large|huge|rerun|leftout|replace|wide|all]...
+#   (default: build all)
 set -euo pipefail
 export LC_NUMERIC=C  # EPOCHREALTIME and awk with a decimal point
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-sets=${2:-all}
+build=$root/build
+if [ $# -gt 0 ] && [ -d "$1" ]; then
+  build=$(cd "$1" && pwd)
+  shift
+fi
+measures=("$@")
+[ ${#measures[@]} -gt 0 ] || measures=(all)
 lxorb=$build/lx_orb
 floor=$build/bench_deflate_floor
+cores=$(nproc)
 for tool in "$lxorb" "$floor"; do
   [ -x "$tool" ] || { echo "archive_speed: $tool is missing; build first (scripts/build.sh build)" >&2; exit 1; }
 done
 command -v zip >/dev/null || { echo "archive_speed: Info-ZIP zip is missing (scripts/setup.sh)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "archive_speed: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
+
+wanted() {  # measure: whether it was asked for
+  local m
+  for m in "${measures[@]}"; do [ "$m" = "$1" ] || [ "$m" = all ] && return 0; done
+  return 1
+}
+
+# A peer's command, installed from its Debian package when missing; empty
+# when it cannot be had.
+peer() {  # command package
+  if ! command -v "$1" >/dev/null; then
+    echo "archive_speed: installing $2 for $1" >&2
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "$2" >/dev/null 2>&1 ||
+      { "${sudo[@]}" apt-get update -qq >/dev/null 2>&1 &&
+        "${sudo[@]}" apt-get install -y -qq --no-install-recommends "$2" >/dev/null 2>&1; } ||
+      echo "archive_speed: $2 could not be installed; its figures are left out" >&2
+  fi
+  command -v "$1" || true
+}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lx_orb_bench_XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -69,59 +118,188 @@ make_large() {  # directory
   done
 }
 
+make_tar() {  # file bytes: the first bytes of a tar of /usr/lib
+  (tar cf - -C / usr/lib 2>/dev/null || true) | head -c "$2" >"$1"
+  [ "$(stat -c %s "$1")" -eq "$2" ] || { echo "archive_speed: /usr/lib holds less than $2 bytes" >&2; exit 1; }
+}
+
 make_huge() {  # directory
   mkdir -p "$1"
-  (tar cf - -C / usr/lib 2>/dev/null || true) | head -c $((1 << 30)) >"$1/F001.DAT"
-  [ "$(stat -c %s "$1/F001.DAT")" -eq $((1 << 30)) ] || { echo "archive_speed: /usr/lib holds less than 1 GiB" >&2; exit 1; }
+  make_tar "$1/F001.DAT" $((512 << 20))
 }
 
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 smaller() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+percent() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.2f%%", (a - b) * 100 / b }'; }
 
-# Runs `command` once in a fresh copy of the set and prints its seconds; the
-# run's files stay in $work/run. The clock is read by the shell itself, so
-# that no process but the command's own is timed.
+# Runs `command` in the current directory and prints its seconds. The clock
+# is read by the shell itself, so that no process but the command's own is
+# timed.
+clock() {  # command...
+  local start=$EPOCHREALTIME
+  "$@"
+  local end=$EPOCHREALTIME
+  seconds_between "$start" "$end"
+}
+
+# Runs `command` once in a fresh copy of a set and prints its seconds; the
+# run's files stay in $work/run.
 timed() {  # set command...
   local set=$1; shift
   rm -rf "$work/run"; cp -r "$work/$set" "$work/run"; sync
   cd "$work/run"
-  local start=$EPOCHREALTIME
-  "$@"
-  local end=$EPOCHREALTIME
+  clock "$@"
   cd "$root"
-  seconds_between "$start" "$end"
 }
 
-lxorb_run() { "$lxorb" '*.DAT' >/dev/null </dev/null; }
+lxorb_run() { "$lxorb" "${1:-*.DAT}" >/dev/null </dev/null; }
 lxorb_one_thread() { LX_ORB_THREADS=1 "$lxorb" '*.DAT' >/dev/null </dev/null; }
 zip_loop() { for f in *.DAT; do zip -q -j -6 "${f%.DAT}.zip" "$f"; done; }
-peak_memory() {  # set: lx_orb's maximum resident set size in MiB
-  rm -rf "$work/run"; cp -r "$work/$1" "$work/run"
-  (cd "$work/run" && /usr/bin/time -v "$lxorb" '*.DAT' 2>&1 >/dev/null </dev/null) |
+pigz_loop() { for f in *.DAT; do "$pigz" -6 -p "$cores" -c "$f" >"${f%.DAT}.gz"; done; }
+sevenzip_loop() { for f in *.DAT; do "$sevenzip" a -tzip -mx=5 -bd -bso0 -bsp0 "${f%.DAT}.7z.zip" "$f" >/dev/null; done; }
+peak_memory() {  # directory pattern: lx_orb's maximum resident set size in MiB
+  (cd "$1" && /usr/bin/time -v "$lxorb" "$2" 2>&1 >/dev/null </dev/null) |
     awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }'
 }
+goal() {  # value op target: "met" or "MISSED"
+  awk -v v="$1" -v t="$3" -v op="$2" 'BEGIN { ok = op == ">=" ? v >= t : v <= t; print ok ? "met" : "MISSED" }'
+}
 
-printf '%-22s %9s %9s %9s %9s %11s %11s %13s %13s %8s %9s\n' set lx_orb "1 thread" "zip loop" floor \
-  "loop/lx_orb" "lx_orb/floor" "lx_orb bytes" "zip bytes" size "peak MiB"
-report() {  # set label runs
-  local set=$1 label=$2 runs=$3
-  local lx= one= zipped= fl= lxorb_bytes zip_bytes peak
-  # Side by side: each round runs every contender once, and each keeps its
-  # best, so that a slower or faster moment of the machine falls on all.
-  for ((round = 0; round < runs; ++round)); do
+report() {  # set label rounds zip-goal pigz-goal peak-goal
+  local set=$1 label=$2 rounds=$3 zip_goal=$4 pigz_goal=$5 peak_goal=$6
+  local lx= one= zipped= pigzed= sevened= fl= lxorb_bytes zip_bytes peak
+  for ((round = 0; round < rounds; ++round)); do
     lx=$(smaller "$(timed "$set" lxorb_run)" "$lx"); lxorb_bytes=$(cat "$work"/run/*.ZIP | wc -c)
     one=$(smaller "$(timed "$set" lxorb_one_thread)" "$one")
     zipped=$(smaller "$(timed "$set" zip_loop)" "$zipped"); zip_bytes=$(cat "$work"/run/*.zip | wc -c)
+    [ -z "$pigz" ] || pigzed=$(smaller "$(timed "$set" pigz_loop)" "$pigzed")
+    [ -z "$sevenzip" ] || sevened=$(smaller "$(timed "$set" sevenzip_loop)" "$sevened")
     fl=$(smaller "$("$floor" "$work/$set"/*.DAT | awk '{ print $1 }')" "$fl")
   done
-  peak=$(peak_memory "$set")
-  printf '%-22s %8ss %8ss %8ss %8ss %10sx %11sx %13s %13s %8s %9s\n' "$label" "$lx" "$one" "$zipped" "$fl" \
-    "$(awk -v z="$zipped" -v l="$lx" 'BEGIN { printf "%.2f", z / l }')" \
-    "$(awk -v f="$fl" -v l="$lx" 'BEGIN { printf "%.2f", l / f }')" \
-    "$lxorb_bytes" "$zip_bytes" "$(awk -v a="$lxorb_bytes" -v b="$zip_bytes" 'BEGIN { printf "%+.2f%%", (a - b) * 100 / b }')" \
-    "$peak"
-  awk -v z="$zipped" -v one="$one" 'BEGIN { printf "  one thread: %.2fx faster than the zip loop\n", z / one }'
+  peak=$(peak_memory "$work/$set" '*.DAT')
+  rm -f "$work/$set"/*.ZIP
+  local ideal; ideal=$(awk -v f="$fl" -v c="$cores" 'BEGIN { printf "%.4f", f / c }')
+  printf '%s\n' "$label"
+  printf '  seconds: lx_orb %s, one thread %s, zip loop %s, pigz loop %s, 7-Zip loop %s, floor %s (/ %s cores: %s)\n' \
+    "$lx" "$one" "$zipped" "${pigzed:--}" "${sevened:--}" "$fl" "$cores" "$ideal"
+  local z; z=$(ratio "$zipped" "$lx")
+  printf '  zip loop / lx_orb %sx (goal %sx: %s)' "$z" "$zip_goal" "$(goal "$z" '>=' "$zip_goal")"
+  if [ -n "$pigzed" ]; then
+    local p; p=$(ratio "$pigzed" "$lx")
+    printf ', pigz / lx_orb %sx' "$p"
+    [ "$pigz_goal" = - ] || printf ' (goal %sx: %s)' "$pigz_goal" "$(goal "$p" '>=' "$pigz_goal")"
+  fi
+  [ -z "$sevened" ] || printf ', 7-Zip / lx_orb %sx' "$(ratio "$sevened" "$lx")"
+  printf ', lx_orb / ideal floor %sx, one thread: %sx the zip loop\n' "$(ratio "$lx" "$ideal")" "$(ratio "$zipped" "$one")"
+  printf '  bytes: lx_orb %s, zip %s (%s: %s); peak %s MiB' "$lxorb_bytes" "$zip_bytes" \
+    "$(percent "$lxorb_bytes" "$zip_bytes")" "$(goal "$lxorb_bytes" '<=' "$zip_bytes")" "$peak"
+  [ "$peak_goal" = - ] || printf ' (goal %s MiB: %s)' "$peak_goal" "$(goal "$peak" '<=' "$peak_goal")"
+  printf '\n'
 }
-case $sets in small | all) make_small "$work/small"; report small "255 small, $(du -sh "$work/small" | cut -f1)" 5 ;; esac
-case $sets in large | all) make_large "$work/large"; report large "8 large, $(du -sh "$work/large" | cut -f1)" 3 ;; esac
-case $sets in huge | all) make_huge "$work/huge"; report huge "1 GiB tar of /usr/lib" 1 ;; esac
+
+if wanted small || wanted large || wanted huge; then
+  pigz=$(peer pigz pigz)
+  sevenzip=$(peer 7zz 7zip)
+  [ -n "$sevenzip" ] || sevenzip=$(peer 7z p7zip-full)
+fi
+if wanted small; then
+  make_small "$work/small"
+  report small "255 small, $(du -sh "$work/small" | cut -f1)" 5 15 - -
+fi
+if wanted large; then
+  make_large "$work/large"
+  report large "8 large, $(du -sh "$work/large" | cut -f1)" 3 25 2 -
+fi
+if wanted huge; then
+  make_huge "$work/huge"
+  report huge "one file of 512 MiB (a tar of /usr/lib)" 1 30 - 32
+  rm -rf "$work/huge"
+fi
+
+if wanted rerun; then
+  mkdir -p "$work/rerun"
+  headers=$(find /usr/include -type f -size +0 -size -1024k 2>/dev/null | LC_ALL=C sort)
+  awk 'NR <= 1000 { printf "%s\t%04d\n", $0, NR }' <<<"$headers" | while IFS=$'\t' read -r file number; do cp "$file" "$work/rerun/H$number.H"; done
+  first= second= zip_first= zip_second= zip_update=
+  for ((round = 0; round < 3; ++round)); do
+    rm -rf "$work/run"; cp -r "$work/rerun" "$work/run"; sync; cd "$work/run"
+    first=$(smaller "$(clock lxorb_run '*.H')" "$first")
+    second=$(smaller "$(clock lxorb_run '*.H')" "$second")
+    rm -rf "$work/run"; cp -r "$work/rerun" "$work/run"; sync; cd "$work/run"
+    zip_first=$(smaller "$(clock bash -c 'for f in *.H; do zip -q -j -6 "${f%.H}.zip" "$f"; done')" "$zip_first")
+    zip_second=$(smaller "$(clock bash -c 'for f in *.H; do zip -q -j -6 "${f%.H}.zip" "$f"; done')" "$zip_second")
+    zip_update=$(smaller "$(clock bash -c 'for f in *.H; do zip -q -j -u -6 "${f%.H}.zip" "$f"; done')" "$zip_update")
+    cd "$root"
+  done
+  printf '1,000 headers, a second run over the unchanged files\n'
+  printf '  seconds: lx_orb %s then %s (the second %sx the first); zip loop %s then %s, zip -u loop %s\n' \
+    "$first" "$second" "$(ratio "$second" "$first")" "$zip_first" "$zip_second" "$zip_update"
+  printf '  zip -u loop / lx_orb second run %sx, zip second pass / lx_orb second run %sx\n' \
+    "$(ratio "$zip_update" "$second")" "$(ratio "$zip_second" "$second")"
+fi
+
+if wanted leftout; then
+  mkdir -p "$work/alone" "$work/leftout"
+  cp /usr/include/stdio.h "$work/alone/STDIO.H"
+  cp /usr/include/stdio.h "$work/leftout/STDIO.H"
+  (cd "$work/leftout" && for ((i = 1; i <= 1000; ++i)); do : >"$(printf 'E%04d.TXT' "$i")"; done)
+  alone= beside=
+  for ((round = 0; round < 3; ++round)); do
+    cd "$work/alone"; rm -f ./*.ZIP; alone=$(smaller "$(clock lxorb_run '*.*')" "$alone")
+    cd "$work/leftout"; rm -f ./*.ZIP; beside=$(smaller "$(clock lxorb_run '*.*')" "$beside")
+    cd "$root"
+    # A run that takes seconds says what it has to say in one round.
+    awk -v b="$beside" 'BEGIN { exit !(b > 5) }' && break
+  done
+  printf "entries left out: one header with '*.*'\n"
+  printf '  seconds: alone %s, beside 1,000 empty files %s (%sx)\n' "$alone" "$beside" "$(ratio "$beside" "$alone")"
+fi
+
+if wanted replace; then
+  mkdir -p "$work/replace"
+  cd "$work/replace"
+  cp /usr/include/stdio.h F001.DAT
+  make_tar BIG.TAR $((1 << 30))
+  zip -q -0 -j F001.ZIP BIG.TAR F001.DAT
+  rm BIG.TAR
+  cd "$root"
+  lx= zipped= copied=
+  for ((round = 0; round < 3; ++round)); do
+    for contender in lx zip copy; do
+      rm -rf "$work/run"; mkdir "$work/run"; cp "$work/replace/F001.ZIP" "$work/replace/F001.DAT" "$work/run"
+      echo "/* round $round */" >>"$work/run/F001.DAT"
+      sync; cd "$work/run"
+      case $contender in
+        lx) lx=$(smaller "$(clock lxorb_run F001.DAT)" "$lx") ;;
+        zip) zipped=$(smaller "$(clock zip -q -j -6 F001.ZIP F001.DAT)" "$zipped") ;;
+        copy) copied=$(smaller "$(clock cp F001.ZIP COPY.ZIP)" "$copied") ;;
+      esac
+      cd "$root"
+    done
+  done
+  rm -rf "$work/run" "$work/replace"
+  printf 'one small entry replaced in an archive of 1 GiB\n'
+  printf '  seconds: lx_orb %s, zip %s (zip / lx_orb %sx; goal never slower than zip: %s), a copy of the archive %s\n' \
+    "$lx" "$zipped" "$(ratio "$zipped" "$lx")" "$(goal "$lx" '<=' "$zipped")" "$copied"
+fi
+
+if wanted wide; then
+  [ -d "$work/small" ] || make_small "$work/small"
+  mkdir -p "$work/wide"
+  cp "$work/small"/*.DAT "$work/wide"
+  python3 "$root/bench/wide_directory.py" "$work/wide" 200000
+  alone= among=
+  for ((round = 0; round < 3; ++round)); do
+    cd "$work/small"; rm -f ./*.ZIP; alone=$(smaller "$(clock lxorb_run)" "$alone")
+    cd "$work/wide"; rm -f ./*.ZIP; among=$(smaller "$(clock lxorb_run)" "$among")
+    cd "$root"
+  done
+  rm -f "$work/small"/*.ZIP "$work/wide"/*.ZIP
+  alone_peak=$(peak_memory "$work/small" '*.DAT')
+  rm -f "$work/wide"/*.ZIP
+  among_peak=$(peak_memory "$work/wide" '*.DAT')
+  printf 'the small set among 200,000 entries\n'
+  printf '  seconds: alone %s, among them %s (%sx); peak %s MiB alone, %s MiB among them (goal 40 MiB: %s)\n' \
+    "$alone" "$among" "$(ratio "$among" "$alone")" "$alone_peak" "$among_peak" "$(goal "$among_peak" '<=' 40)"
+fi
