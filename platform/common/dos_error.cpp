@@ -20,7 +20,9 @@ std::string dosErrorText(DosError error) {
     case DosError::NotSameDevice: return "not the same device";
     case DosError::NoMoreFiles: return "no more files";
     case DosError::WriteProtected: return "disk write-protected";
+    case DosError::BadLength: return "bad request length";
     case DosError::NoLongNameFunction: return "long names not supported";
+    case DosError::NoFatFunction: return "large-disk functions not supported";
   }
   return "DOS error " + std::to_string(static_cast<unsigned>(error));
 }

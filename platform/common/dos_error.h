@@ -23,7 +23,9 @@ enum class DosError : uint16_t {
   NotSameDevice = 17,
   NoMoreFiles = 18,
   WriteProtected = 19,
+  BadLength = 24,
   NoLongNameFunction = 0x7100,  // AX as DOS answers a long-name function it lacks
+  NoFatFunction = 0x7300,       // and a function of the large-disk group
 };
 
 // What the error says, in lower case ("file not found"); "DOS error N" for a

@@ -1,6 +1,13 @@
 // Disk figures, the DOS version and the verify switch.
+#include <cctype>
+#include <iterator>
+#include <optional>
+#include <string>
+
 #include "platform/dosfs/disk_figures.h"
 #include "platform/board/machine.h"
+#include "platform/common/dos_reply.h"
+#include "platform/dos/dos_file_services.h"
 #include "platform/dos/dos_services.h"
 
 namespace pc {
@@ -48,6 +55,30 @@ void installDosDiskServices(Machine& machine) {
     r.cx = figures->bytesPerSector;
     r.dx = figures->totalClusters;
   });
+
+  // 7303h extended free space, as later DOS versions give it for large
+  // disks: DS:DX the drive's root ("C:\"), ES:DI a buffer of CX bytes (2Ch
+  // at least), filled with 32-bit figures. Other 73h functions are not here.
+  interrupts.provide(
+      0x21, 0x73, dosService([&machine, &dos](const Registers& r) {
+        if (r.al() != 0x03) return DosError::NoFatFunction;
+        constexpr uint16_t kRecordSize = 0x2C;
+        if (r.cx < kRecordSize) return DosError::BadLength;
+        const std::string root = nameArgument(machine, r);
+        const bool named = root.size() >= 2 && root[1] == ':' && std::isalpha(static_cast<unsigned char>(root[0]));
+        Drive* drive = named ? dos.driveFromNumber(static_cast<uint8_t>(std::toupper(root[0]) - 'A' + 1)) : nullptr;
+        std::optional<ExtendedDiskFigures> figures = drive ? extendedDiskFiguresOf(*drive) : std::nullopt;
+        if (!figures) return DosError::InvalidDrive;
+        const uint32_t fields[] = {figures->sectorsPerCluster, figures->bytesPerSector, figures->freeClusters,
+                                   figures->totalClusters,     figures->freeSectors,    figures->totalSectors,
+                                   figures->freeClusters,      figures->totalClusters};
+        std::string record(kRecordSize, '\0');
+        record[0] = static_cast<char>(kRecordSize);  // the size filled in; version 0
+        for (size_t i = 0; i < std::size(fields); ++i)
+          for (size_t byte = 0; byte < 4; ++byte) record[4 + 4 * i + byte] = static_cast<char>(fields[i] >> (8 * byte));
+        machine.memory().writeBytes(r.es, r.di, record);
+        return DosError::None;
+      }));
 
   // 30h version: AL major, AH minor, BH the OEM, BL:CX no serial number.
   interrupts.provide(0x21, 0x30, [](Registers& r) {

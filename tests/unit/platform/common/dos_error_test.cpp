@@ -28,7 +28,9 @@ TEST(DosError, EachErrorHasATextOfItsOwn) {
       DosError::NotSameDevice,
       DosError::NoMoreFiles,
       DosError::WriteProtected,
+      DosError::BadLength,
       DosError::NoLongNameFunction,
+      DosError::NoFatFunction,
   };
   std::set<std::string> texts;
   for (DosError error : all) {

@@ -1,6 +1,6 @@
 // The DOS disk services of the virtual PC: allocation information (1Ch), free
-// space (36h) scaled into 16-bit registers, the version (30h) and the verify
-// switch (2Eh, 54h).
+// space scaled into 16-bit registers (36h) and in 32-bit figures (7303h), the
+// version (30h) and the verify switch (2Eh, 54h).
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -36,6 +36,29 @@ TEST(DiskFiguresTest, ClusterSizeIsTheSmallestThatFitsAndLargeDisksAreCapped) {
     EXPECT_EQ(f.sectorsPerCluster, c.sectorsPerCluster) << c.totalBytes;
     EXPECT_EQ(f.totalClusters, c.totalClusters) << c.totalBytes;
     EXPECT_EQ(f.freeClusters, c.freeClusters) << c.totalBytes;
+  }
+}
+
+TEST(DiskFiguresTest, ExtendedFiguresCountInTheHostsBlocksWithin32Bits) {
+  struct Case {
+    uint64_t totalBytes, freeBytes, blockBytes;
+    uint32_t sectorsPerCluster, totalClusters, freeClusters, totalSectors;
+  };
+  constexpr uint64_t kGiB = 1024 * kMiB;
+  for (const Case& c : std::vector<Case>{
+           {0, 0, 4096, 8, 0, 0, 0},
+           {252'000'000'000, 231'000'000'000, 4096, 8, 61'523'437, 56'396'484, 492'187'500},  // 252 GB
+           {81'920'000, 20'480'000, 1024, 2, 80000, 20000, 160000},
+           {1000, 700, 0, 1, 1, 1, 1},  // parts of a cluster are not counted
+           {64 * 1024 * kGiB, 64 * kGiB, 4096, 64, 2'147'483'648, 2'097'152, 0xFFFFFFFF},  // 64 TiB
+           {10 * kMiB, 20 * kMiB, 4096, 8, 2560, 2560, 20480},                             // free never exceeds total
+       }) {
+    pc::ExtendedDiskFigures f = pc::scaleExtendedDiskFigures(c.totalBytes, c.freeBytes, c.blockBytes);
+    EXPECT_EQ(f.bytesPerSector, 512u) << c.totalBytes;
+    EXPECT_EQ(f.sectorsPerCluster, c.sectorsPerCluster) << c.totalBytes;
+    EXPECT_EQ(f.totalClusters, c.totalClusters) << c.totalBytes;
+    EXPECT_EQ(f.freeClusters, c.freeClusters) << c.totalBytes;
+    EXPECT_EQ(f.totalSectors, c.totalSectors) << c.totalBytes;
   }
 }
 
@@ -79,6 +102,57 @@ TEST_F(DiskServicesTest, FreeSpaceOfAHostDriveMatchesItsFileSystem) {
   pc::Registers current = call(0x3600, 0);
   EXPECT_EQ(current.ax, r.ax);
   EXPECT_EQ(current.dx, r.dx);
+}
+
+TEST_F(DiskServicesTest, ExtendedFreeSpaceGivesTheHostsFiguresWhole) {
+  auto extended = [&](const std::string& root, uint16_t al = 0x03, uint16_t length = 0x2C) {
+    std::string asciiz = root + '\0';
+    machine->memory().writeBytes(machine->data().segment(), 0x100, asciiz);
+    pc::Registers r;
+    r.ax = static_cast<uint16_t>(0x7300 | al);
+    r.ds = r.es = machine->data().segment();
+    r.dx = 0x100;
+    r.di = 0x200;
+    r.cx = length;
+    machine->interrupt(0x21, r);
+    return r;
+  };
+  auto dword = [&](uint16_t at) {
+    return uint64_t{machine->memory().read16(machine->data().segment(), static_cast<uint16_t>(0x200 + at))} |
+           uint64_t{machine->memory().read16(machine->data().segment(), static_cast<uint16_t>(0x202 + at))} << 16;
+  };
+  struct statvfs host {};
+  ASSERT_EQ(::statvfs(drive.path().c_str(), &host), 0);
+  pc::Registers r = extended("C:\\");
+  ASSERT_FALSE(r.carry());
+  EXPECT_EQ(machine->memory().read16(machine->data().segment(), 0x200), 0x2C);
+  const uint64_t clusterBytes = dword(0x04) * dword(0x08);
+  EXPECT_EQ(dword(0x08), 512u);
+  EXPECT_GE(clusterBytes, uint64_t{host.f_frsize});
+  const uint64_t total = uint64_t{host.f_blocks} * host.f_frsize;
+  EXPECT_LE(dword(0x10) * clusterBytes, total);
+  EXPECT_GT(dword(0x10) * clusterBytes + clusterBytes, total) << "the whole disk, not capped";
+  const uint64_t free = uint64_t{host.f_bavail} * host.f_frsize;
+  constexpr uint64_t slack = 64 * kMiB;  // other tests write meanwhile
+  EXPECT_LE(dword(0x0C) * clusterBytes, free + slack);
+  EXPECT_GE(dword(0x0C) * clusterBytes + clusterBytes + slack, free);
+  EXPECT_EQ(dword(0x1C), dword(0x0C));
+  EXPECT_EQ(dword(0x20), dword(0x10));
+
+  EXPECT_FALSE(extended("c:").carry()) << "the root's letter is enough";
+  pc::Registers builtIn = extended("Z:\\");
+  EXPECT_FALSE(builtIn.carry());
+  EXPECT_EQ(dword(0x10), 0u);
+  struct Case {
+    const char* root;
+    uint16_t al, length, error;
+  };
+  for (const Case& c :
+       {Case{"Q:\\", 3, 0x2C, 15}, Case{"\\", 3, 0x2C, 15}, Case{"C:\\", 3, 0x2B, 24}, Case{"C:\\", 2, 0x2C, 0x7300}}) {
+    pc::Registers failed = extended(c.root, c.al, c.length);
+    EXPECT_TRUE(failed.carry()) << c.root;
+    EXPECT_EQ(failed.ax, c.error) << c.root;
+  }
 }
 
 TEST_F(DiskServicesTest, DriveThatIsNotThereGivesTheFailureSigns) {
