@@ -1,6 +1,10 @@
 // Disk and machine: the figures of the current drive and of the machine in one
-// box, numbers and the binary texts of the words they come from.
+// box, numbers and the binary texts of the words they come from; beside the
+// DOS figures of the disk, the host's own, which DOS cannot count.
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,7 @@
 #include "browser.h"
 #include "directory_listing.h"
 #include "platform/guest/pc.h"
+#include "platform/guest/placement.h"
 #include "window.h"
 
 using namespace lxorb;
@@ -37,6 +42,52 @@ Text usedText(long long total, long long free) {
   return groupedDigits(total - free) + " bytes used";
 }
 
+// A size in the binary units a user reads: 252.0 GiB.
+Text sizeInUnits(uint64_t bytes) {
+  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB"};
+  size_t unit = 0;
+  double value = static_cast<double>(bytes);
+  while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+// The host's own figures of the drive, whole, as the extended free-space
+// service of later DOS versions (INT 21h 7303h) gives them; nothing when the
+// drive gives none.
+struct HostFigures {
+  uint64_t total = 0, free = 0;
+};
+std::optional<HostFigures> hostFiguresOf(const Text& drive) {
+  const Text root = drive + "\\" + '\0';
+  Text record(0x2C, '\0');
+  DosRegsX regs;
+  {
+    pc::Placement placedRoot(root);
+    pc::Placement placedRecord(record, true);
+    regs.ax = 0x7303;
+    regs.cx = static_cast<int16_t>(record.size());
+    regs.ds = static_cast<int16_t>(placedRoot.segment());
+    regs.dx = static_cast<int16_t>(placedRoot.offset());
+    regs.es = static_cast<int16_t>(placedRecord.segment());
+    regs.di = static_cast<int16_t>(placedRecord.offset());
+    int16_t intNo = 0x21;
+    CallInterruptX(intNo, regs, regs);
+  }
+  if (regs.flags & 1) return std::nullopt;
+  auto dword = [&](size_t at) {
+    uint64_t value = 0;
+    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<unsigned char>(record[at + i]);
+    return value;
+  };
+  const uint64_t clusterBytes = dword(0x04) * dword(0x08);
+  return HostFigures{dword(0x10) * clusterBytes, dword(0x0C) * clusterBytes};
+}
+
 Text binary(int16_t word) {
   Text bits;
   FormatBinaryWord(word, bits);
@@ -60,6 +111,13 @@ std::vector<Text> diskLines() {
     lines.push_back(labelled("Disk space", bytesText(total, "in all")));
     lines.push_back(labelled("", bytesText(free, "free")));
     lines.push_back(labelled("", usedText(total, free)));
+  }
+  if (std::optional<HostFigures> host = hostFiguresOf(drive)) {
+    auto figure = [](uint64_t bytes, const Text& what) {
+      return groupedDigits(static_cast<long long>(bytes)) + " bytes " + what + " (" + sizeInUnits(bytes) + ")";
+    };
+    lines.push_back(labelled("Host disk", figure(host->total, "in all")));
+    lines.push_back(labelled("", figure(host->free, "free")));
   }
 
   int16_t clusters = 0, sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0;

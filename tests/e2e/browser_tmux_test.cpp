@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -12,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/local_time.h"
 #include "temp_dir.h"
 #include "tmux_pane.h"
 
@@ -49,9 +53,10 @@ class BrowseInTmuxTest : public ::testing::Test {
     ASSERT_EQ(pane->format("pane_width") + "x" + pane->format("pane_height"),
               std::to_string(columns) + "x" + std::to_string(rows));
   }
-  void startBrowse(int columns = 80, int rows = 25) {
+  // `environment`: assignments before the command ("LC_TIME=C.UTF-8").
+  void startBrowse(int columns = 80, int rows = 25, const std::string& environment = "") {
     ASSERT_NO_FATAL_FAILURE(openPane(columns, rows));
-    pane->typeText("'" LXORB_BINARY_DIR "/browse'");
+    pane->typeText(environment + " '" LXORB_BINARY_DIR "/browse'");
     pane->sendKeys({"Enter"});
     ASSERT_TRUE(pane->waitForText("File Browser", last)) << last;
     ASSERT_TRUE(pane->waitForText("Disk and machine", last)) << last;
@@ -617,9 +622,10 @@ TEST_F(BrowseInTmuxTest, ClicksChooseMenuItemsButtonsAndListRows) {
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 
-TEST_F(BrowseInTmuxTest, DiskFiguresBeyondWhatDosCountsAreShownAsCapped) {
+TEST_F(BrowseInTmuxTest, FiguresTheHostKnowsBetterThanDosAreShownToo) {
+  // The host's figures beside the DOS ones, which stop at 2 GiB.
   std::filesystem::space_info space = std::filesystem::space(fixture.path());
-  ASSERT_NO_FATAL_FAILURE(startBrowse());
+  ASSERT_NO_FATAL_FAILURE(startBrowse(80, 25, "LC_ALL= LC_TIME=C.UTF-8"));
   ASSERT_NO_FATAL_FAILURE(clickOn("Disk and machine"));
   ASSERT_TRUE(pane->waitForText("Disk space", last)) << last;
   EXPECT_THAT(last, Not(HasSubstr(" 0 bytes used")));
@@ -627,7 +633,31 @@ TEST_F(BrowseInTmuxTest, DiskFiguresBeyondWhatDosCountsAreShownAsCapped) {
     EXPECT_THAT(last, HasSubstr("2 GiB or more in all"));
     EXPECT_THAT(last, ::testing::AnyOf(HasSubstr("used: not known"), HasSubstr("used: at least")));
   }
+  const int host = rowOf(last, "Host disk");
+  ASSERT_NE(host, 0) << last;
+  std::string total;
+  for (char c : TmuxPane::row(last, host).substr(TmuxPane::row(last, host).find("Host disk") + 9))
+    if (c >= '0' && c <= '9')
+      total += c;
+    else if (c != ',' && c != ' ')
+      break;
+  EXPECT_LE(std::stoull(total), space.capacity);
+  EXPECT_GT(std::stoull(total) + 64 * 1024, space.capacity) << "the whole disk";
+  EXPECT_THAT(TmuxPane::row(last, host + 1), HasSubstr(" bytes free ("));
   pane->sendKeys({"x"});
+  ASSERT_TRUE(pane->waitFor([](const std::string& p) { return p.find("Host disk") == std::string::npos; }, last));
+
+  // Dates as the user's locale writes them; the C locale says nothing of the
+  // user, and gets the ISO form.
+  const std::time_t when = pc::localMoment(2024, 1, 15, 13, 45, 11);  // an odd second: DOS would have shown 10
+  const struct timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (fixture / "NOTES.TXT").c_str(), times, 0), 0);
+  const char* iso = "2024-01-15  13:45:11";
+  pane->sendKeys({"Home"});  // the menu's bar from Disk and machine back to Browse
+  ASSERT_NO_FATAL_FAILURE(openListing(2, "[FileName  -  Size  -  Date  -  Time]"));
+  ASSERT_TRUE(pane->waitForText("NOTES.TXT", last)) << last;
+  EXPECT_THAT(TmuxPane::row(last, rowOf(last, "NOTES.TXT")), HasSubstr(iso)) << last;
+  pane->sendKeys({"Escape"});
   ASSERT_NO_FATAL_FAILURE(leaveAndCheckTheShell());
 }
 

@@ -774,6 +774,22 @@ TEST_F(BrowserTest, DiskAndMachineShowsFiguresAndBinaryTexts) {
   } else {
     EXPECT_THAT(shown, HasSubstr("bytes in all"));
   }
+  // Beside them, the host's own figures, whole: the total to the cluster,
+  // the free space as it is (other programs write meanwhile).
+  const int host = rowOf("Host disk");
+  ASSERT_NE(host, 0) << shown;
+  const size_t valueColumn = screenRow(host).find("Host disk") + 20;  // after the label's field
+  auto figure = [&](int row) {
+    std::string digits;
+    for (char c : screenRow(row).substr(valueColumn, 20))
+      if (c != ',') digits += c;
+    return std::stoull(digits);
+  };
+  EXPECT_LE(figure(host), space.capacity);
+  EXPECT_GT(figure(host) + 64 * 1024, space.capacity);
+  EXPECT_THAT(screenRow(host), HasSubstr(" bytes in all ("));
+  EXPECT_THAT(screenRow(host + 1), HasSubstr(" bytes free ("));
+  EXPECT_NEAR(static_cast<double>(figure(host + 1)), static_cast<double>(space.available), 256.0 * 1024 * 1024);
   EXPECT_THAT(shown, HasSubstr("Memory              640 KB      0000001010000000"));
   EXPECT_THAT(shown, HasSubstr("Video mode          3, 80 columns, page 0   AX 0101000000000011"));
   EXPECT_THAT(shown, HasSubstr("Initial video mode  2: 80 x 25 colour"));
