@@ -16,15 +16,15 @@
 #include "platform/host/worker_thread.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> hostArguments(argv + 1, argv + argc);
-  if (std::optional<int> answered = answerHostArguments(hostArguments)) return *answered;
-  std::vector<std::string> arguments;
-  for (const std::string& argument : hostArguments) arguments.push_back(pc::cp437::fromUtf8(argument));
-  std::string tail = pc::commandTailFor(arguments);
+  HostArguments arguments = readHostArguments({argv + 1, argv + argc});
+  if (arguments.answered) return *arguments.answered;
+  std::vector<std::string> dosArguments;
+  if (!arguments.pattern.empty()) dosArguments.push_back(pc::cp437::fromUtf8(arguments.pattern));
+  std::string tail = pc::commandTailFor(dosArguments);
   if (tail.size() > pc::kMaxCommandTail) {
     std::fprintf(stderr, "lx_orb: the command line is %zu characters long; DOS passes at most %zu\n", tail.size(),
                  pc::kMaxCommandTail);
-    return 2;
+    return kArgumentsRefused;
   }
 
   pc::tellOfMistypedThreadCount();  // before the first line of the run
