@@ -76,7 +76,10 @@ void checkParsed(const pc::DosPath& path, pc::LastComponent kind) {
   for (size_t i = 0; i < path.components.size(); ++i) {
     const std::string& component = path.components[i];
     bool last = i + 1 == path.components.size();
-    if (last && path.lastIsPattern) {
+    if (last && path.lastIsLongName) {
+      FUZZ_CHECK(kind == pc::LastComponent::Pattern && pc::dos_names::isLongNamePattern(component) &&
+                 !pc::dos_names::patternTemplate(component).has_value());
+    } else if (last && path.lastIsPattern) {
       FUZZ_CHECK(kind == pc::LastComponent::Pattern && pc::dos_names::patternTemplate(component).has_value());
     } else {
       FUZZ_CHECK(pc::dos_names::isValidName(component));

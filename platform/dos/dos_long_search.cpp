@@ -56,9 +56,9 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
     return {error == DosError::FileNotFound ? DosError::FileNotFound : DosError::PathNotFound};
   if (path.trailingSeparator) return {DosError::PathNotFound};
   if (path.components.empty()) return {DosError::FileNotFound};
-  std::optional<std::string> pattern = dos_names::patternTemplate(path.components.back());
+  std::optional<dos_names::SearchPattern> pattern = dos_names::SearchPattern::of(path.components.back());
   if (!pattern) return {DosError::FileNotFound};
-  auto wanted = [&](const std::string& name) { return dos_names::matches(*pattern, dos_names::templateForm(name)); };
+  auto wanted = [&](const std::string& name) { return pattern->matchesDosName(dos_names::templateForm(name)); };
 
   Search search;
   search.allowed = allowed;
@@ -78,7 +78,7 @@ LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std:
       for (const char* link : {".", ".."})
         if (wanted(link)) search.candidates.push_back({link, link, true});
     for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).names.entries())
-      if (dos_names::matches(*pattern, entry.templateForm))
+      if (pattern->matches(entry.templateForm, entry.hostName))
         search.candidates.push_back({std::string(entry.dosName), std::string(entry.hostName), false});
   }
   Found found;

@@ -1,8 +1,8 @@
 #pragma once
 // The long-name directory searches of later DOS versions (INT 21h 714Eh find
 // first, 714Fh find next, 71A1h find close): the same matches as 4Eh and 4Fh
-// (the pattern against the DOS names, the directory as it was when the search
-// started), each found entry written to the caller's find-data record with
+// (the pattern against the DOS names, and against the long host names, the
+// directory as it was when the search started), each found entry written to the caller's find-data record with
 // its long name (the host name in code page 437) beside its short one. A
 // search is kept under a handle until it is closed.
 #include <cstdint>

@@ -46,16 +46,16 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
   if (error != DosError::None) return findFirstError(error);
   if (path.trailingSeparator) return DosError::PathNotFound;
   if (path.components.empty()) return DosError::FileNotFound;
-  std::optional<std::string> pattern = dos_names::patternTemplate(path.components.back());
+  std::optional<dos_names::SearchPattern> pattern = dos_names::SearchPattern::of(path.components.back());
   if (!pattern) return DosError::FileNotFound;
 
   Search search;
-  search.pattern = *pattern;
+  search.pattern = pattern->dosTemplate();
   search.attributes = attributes;
   search.drive = path.drive;
   const Drive* drive = fs.drive(path);
   bool atRoot = path.components.size() == 1;
-  auto wanted = [&](std::string_view templateForm) { return dos_names::matches(search.pattern, templateForm); };
+  auto wanted = [&](std::string_view templateForm) { return pattern->matchesDosName(templateForm); };
 
   bool labelOnly = attributes == dos_attribute::kVolumeLabel;
   bool unread = false;  // the host could not read the directory
@@ -78,7 +78,7 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
       }
       DosFileSystem::DirectoryNames listing = fs.readDirectory(search.directory.get());
       for (const DosNameTable::Entry& entry : listing.names.entries())
-        if (wanted(entry.templateForm))
+        if (pattern->matches(entry.templateForm, entry.hostName))
           search.candidates.push_back(
               {Candidate::Kind::HostEntry, std::string(entry.dosName), std::string(entry.hostName)});
       fs.tellUnreadable(path, path.components.size() - 1, listing.failure);

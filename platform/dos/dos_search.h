@@ -1,6 +1,7 @@
 #pragma once
 // Find first / find next over the DOS view of a directory. A search lists the
-// names that match its pattern when it starts (a snapshot, in DOS name order);
+// names that match its pattern when it starts (a snapshot, in DOS name order;
+// a long host name matches by itself too, see dos_names::SearchPattern);
 // each entry's attributes, time and size are read when the search reaches it.
 // The caller's DTA holds what DOS keeps there: the drive, the pattern, the
 // search attribute, and here the search's number and its position, so the

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/common/ascii_case.h"
+#include "platform/common/cp437.h"
 
 namespace pc::dos_names {
 
@@ -58,6 +59,53 @@ bool templateField(std::string_view part, size_t width, std::string& out) {
   if (field.size() > width) return false;
   field.resize(width, star ? '?' : ' ');
   out += field;
+  return true;
+}
+
+// A code page 437 character in capitals: a to z, and the letters of the code
+// page that have a capital in it (c cedilla, u umlaut, e acute, a umlaut,
+// a ring, ae, o umlaut, n tilde).
+constexpr std::array<unsigned char, 256> makeCapitals() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  constexpr std::pair<unsigned char, unsigned char> kPairs[] = {{0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
+                                                                {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (auto [small, capital] : kPairs) table[small] = capital;
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kCapitals = makeCapitals();
+
+bool sameLetter(char a, char b) {
+  return kCapitals[static_cast<unsigned char>(a)] == kCapitals[static_cast<unsigned char>(b)];
+}
+
+// '*' any run of characters, '?' any one; the last '*' seen is tried again one
+// character further on when what follows it fails.
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || sameLetter(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool isAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
 
@@ -179,6 +227,35 @@ bool matches(std::string_view patternTemplate, std::string_view name) {
   for (size_t i = 0; i < name.size(); ++i)
     if (patternTemplate[i] != '?' && patternTemplate[i] != name[i]) return false;
   return true;
+}
+
+bool isLongNamePattern(std::string_view pattern) {
+  if (pattern.find_first_not_of('.') == std::string_view::npos) return false;
+  for (char c : pattern) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '\\' || c == '/') return false;
+  }
+  return true;
+}
+
+bool matchesLongName(std::string_view pattern, std::string_view hostName) {
+  if (isAscii(hostName)) return wildcardMatch(pattern, hostName);
+  return wildcardMatch(pattern, cp437::fromUtf8(hostName));
+}
+
+std::optional<SearchPattern> SearchPattern::of(std::string_view pattern) {
+  SearchPattern out;
+  std::optional<std::string> dosTemplate = patternTemplate(pattern);
+  out.dosPattern_ = dosTemplate.has_value();
+  out.template_ = dosTemplate ? *dosTemplate : std::string(kTemplateSize, ' ');
+  if (isLongNamePattern(pattern)) out.longPattern_ = pattern;
+  if (!out.dosPattern_ && out.longPattern_.empty()) return std::nullopt;
+  return out;
+}
+
+bool SearchPattern::matches(std::string_view templateForm, std::string_view hostName) const {
+  if (matchesDosName(templateForm)) return true;
+  return !longPattern_.empty() && !plainFixedName(hostName) && matchesLongName(longPattern_, hostName);
 }
 
 }  // namespace pc::dos_names

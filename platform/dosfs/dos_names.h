@@ -80,4 +80,37 @@ TemplateForm templateFormOf(std::string_view name);
 // included; every other character must be the same.
 bool matches(std::string_view patternTemplate, std::string_view name);
 
+// A pattern for the host names that are no 8.3 names, matched as the systems
+// that give DOS programs long names match them: any characters but control
+// characters and separators (not dots alone), '*' for any run of characters,
+// dots included, and '?' for any one; letters without regard to case, those
+// of code page 437 included. The pattern is in code page 437, the host name
+// in UTF-8 (a character the code page lacks is matched by '?' alone).
+bool isLongNamePattern(std::string_view pattern);
+bool matchesLongName(std::string_view pattern, std::string_view hostName);
+
+// What a directory search matches. An entry matches by its DOS name, as DOS
+// matches it; an entry whose host name is no valid 8.3 name in any case (a
+// long name, several dots, a blank, ...) also by that host name, under the
+// long-name rule above. An entry with an 8.3 host name matches exactly as
+// on DOS.
+class SearchPattern {
+ public:
+  // Nothing for a text that is neither a DOS pattern nor a long-name pattern.
+  static std::optional<SearchPattern> of(std::string_view pattern);
+
+  // The pattern template; eleven blanks, which no DOS name matches, for a
+  // pattern that can only match long names.
+  const std::string& dosTemplate() const { return template_; }
+  bool matchesDosName(std::string_view templateForm) const {
+    return dosPattern_ && dos_names::matches(template_, templateForm);
+  }
+  bool matches(std::string_view templateForm, std::string_view hostName) const;
+
+ private:
+  std::string template_;
+  bool dosPattern_ = false;
+  std::string longPattern_;
+};
+
 }  // namespace pc::dos_names

@@ -83,11 +83,17 @@ DosError parseDosPath(std::string_view text, const DriveTable& drives, int curre
       if (!components.empty()) components.pop_back();
       continue;
     }
-    bool pattern = last && !out.trailingSeparator && kind == LastComponent::Pattern && hasWildcards(part);
+    bool searched = last && !out.trailingSeparator && kind == LastComponent::Pattern;
+    bool pattern = searched && hasWildcards(part);
     std::string name;
-    if (!normaliseName(part, pattern, name)) return failure;
+    bool longName = false;
+    if (!normaliseName(part, pattern, name)) {
+      if (!searched || !dos_names::isLongNamePattern(name)) return failure;
+      longName = true;
+    }
     components.push_back(std::move(name));
     out.lastIsPattern = pattern;
+    out.lastIsLongName = longName;
   }
   out.components = std::move(components);
   if (out.text().size() + 1 > kMaxFullPath) return DosError::PathNotFound;

@@ -22,6 +22,8 @@ struct DosPath {
   int drive = 0;                        // 0 = A
   std::vector<std::string> components;  // below the root, in capitals
   bool lastIsPattern = false;           // the last component holds '*' or '?'
+  bool lastIsLongName = false;          // the last component, searched for, is no DOS name but a
+                                        // pattern for long host names (see dos_names::SearchPattern)
   bool trailingSeparator = false;       // the text ended in '\' or '/'
 
   // "C:\DOCS\REPORT.TXT"; "C:\" for the root.
@@ -36,7 +38,8 @@ enum class LastComponent { Name, Pattern };
 // Parses and normalises a DOS path. 0, or a DOS error: 15 for a drive that is
 // not there, 3 for an empty text or a directory part that cannot be a DOS path
 // (or a result longer than DOS allows), 2 for a last component that cannot be a DOS name
-// (or a pattern, where patterns are allowed).
+// (or a pattern, where patterns are allowed: a DOS pattern, or a pattern for
+// long host names).
 DosError parseDosPath(std::string_view text, const DriveTable& drives, int currentDrive, LastComponent kind,
                       DosPath& out);
 

@@ -21,12 +21,12 @@ std::vector<FileToAdd> expandPattern(DosFileSystem& files, const std::string& pa
   if (!drive || drive->builtIn) return out;
   SharedFd directory;
   if (files.openDirectory(path, path.components.size() - 1, directory) != DosError::None) return out;
-  std::optional<std::string> wanted = dos_names::patternTemplate(path.components.back());
+  std::optional<dos_names::SearchPattern> wanted = dos_names::SearchPattern::of(path.components.back());
   if (!wanted) return out;
   std::string directoryPath = directoryOf(path.text());
   for (const DosNameTable::Entry& entry : files.readDirectory(directory.get()).names.entries()) {
     if (entry.hostName.empty() || entry.hostName[0] == '.') continue;
-    if (!dos_names::matches(*wanted, entry.templateForm)) continue;
+    if (!wanted->matches(entry.templateForm, entry.hostName)) continue;
     std::string hostName(entry.hostName);
     struct stat status {};
     if (::fstatat(directory.get(), hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
