@@ -179,6 +179,40 @@ TEST_F(ArchivingRunTest, EveryFileStaysInAnArchiveOfItsOwnAcrossRuns) {
   }
 }
 
+// A file is found by the name the user sees: a long host name by itself, in
+// any case, with "*" across its dots; an 8.3 name as DOS finds it.
+TEST_F(ArchivingRunTest, FindsFilesByTheNamesUsersSee) {
+  const std::string cafe = "caf\xc3\xa9 r\xc3\xa9sum\xc3\xa9";
+  for (const std::string& name : {std::string("Holiday Photo.txt"), std::string("two.dots.name.txt"), cafe + ".txt",
+                                  std::string("REPORT.TXT"), std::string("Report draft.txt")})
+    dir.write(name, name + "\n");
+  struct Case {
+    std::string pattern;
+    std::set<std::string> archives;
+  } cases[] = {
+      {"Holiday Photo.txt", {"Holiday Photo.zip"}},
+      {"holiday photo.TXT", {"Holiday Photo.zip"}},
+      {"Holiday*", {"Holiday Photo.zip"}},
+      {"*Photo*", {"Holiday Photo.zip"}},
+      {"two.dots.name.txt", {"two.dots.name.zip"}},
+      {"two.*", {"two.dots.name.zip"}},
+      {cafe + ".txt", {cafe + ".zip"}},
+      {"rep*", {"Report draft.zip"}},  // "*" stops at the dot of REPORT.TXT
+      {"rep*.*", {"REPORT.ZIP", "Report draft.zip"}},
+      {"nothing like it.txt", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    ProgramResult result = run(c.pattern);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::set<std::string> archives;
+    for (const std::string& name : hostNames())
+      if (name.ends_with(".zip") || name.ends_with(".ZIP")) archives.insert(name);
+    EXPECT_EQ(archives, c.archives) << result.output;
+    for (const std::string& archive : archives) std::filesystem::remove(dir / archive);
+  }
+}
+
 TEST_F(ArchivingRunTest, FindsNothingToDo) {
   dir.write("LETTER.DOC", "x");
   dir.makeDirectory("EMPTY");

@@ -87,4 +87,25 @@ TEST(DosNames, WildCardsMatchAsDosMatchesThem) {
     EXPECT_FALSE(dos_names::patternTemplate(bad)) << bad;
 }
 
+TEST(DosNames, LongNamePatternsMatchAcrossDotsWithoutRegardToCase) {
+  struct Case {
+    const char* pattern;   // code page 437
+    const char* hostName;  // UTF-8
+    bool match;
+  };
+  for (const Case& c : std::vector<Case>{{"*.TXT", "notes.old.txt", true},
+                                         {"*.TXT", "notes.txt.old", false},
+                                         {"*", "", true},
+                                         {"*.*", "Makefile", false},
+                                         {"A*B*C", "aXbYbZc", true},
+                                         {"A*B*C", "aXbYbZ", false},
+                                         {"**X", "xx", true},
+                                         {"?", "\xe2\x82\xac", true},  // a character the code page lacks
+                                         {"\x82T\x82", "\xc3\x89t\xc3\xa9", true},
+                                         {"NOTES ", "notes", false}}) {
+    EXPECT_EQ(dos_names::matchesLongName(c.pattern, c.hostName), c.match) << c.pattern << " " << c.hostName;
+  }
+  for (const char* bad : {"", ".", "..", "A\tB", "A\\B"}) EXPECT_FALSE(dos_names::isLongNamePattern(bad)) << bad;
+}
+
 }  // namespace
