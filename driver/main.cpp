@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "environment_check.h"
 #include "host_arguments.h"
 #include "platform/common/cp437.h"
 #include "platform/common/error_stop.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   pc::tellOfMistypedThreadCount();  // before the first line of the run
   pc::MachineConfig config;
   config.environment = pc::hostEnvironment();
+  for (const std::string& line : unusedSettings(config.environment)) std::fprintf(stderr, "lx_orb: %s\n", line.c_str());
   // The entries' DOS dates are local times: with TZ unset, the C library
   // may take the status of /etc/localtime for each; the same zone named in
   // TZ is read once.

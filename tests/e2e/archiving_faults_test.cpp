@@ -97,7 +97,7 @@ TEST_F(ArchivingFaultsTest, ADiskThatFillsUpSpoilsNothingAndTheRunGoesOn) {
       output, "PKZIP: C:\\NEW.ZIP not written, the disk is full: No space left on device; nothing was changed"))
       << output;
   EXPECT_TRUE(contains(
-      output, "  SMALL.DAT  added, stored, 5 bytes\n\n2 files could not be archived\n 3 files processed\nexit=1\n"))
+      output, "  SMALL.DAT  added, stored, 5 bytes\n\nlx_orb: 2 files could not be archived\n 3 files processed\nexit=1\n"))
       << output;
   EXPECT_EQ(TempDir::read(results / "names"), "NEW.DAT\nOLD.DAT\nOLD.ZIP\nSMALL.DAT\nSMALL.ZIP\n")
       << "no temporary file";
@@ -150,7 +150,7 @@ TEST_F(ArchivingFaultsTest, AReadOnlyTargetDirectoryIsLeftAsItWas) {
       " not written, no temporary file can be made in C:\\SUB\\: Permission denied; nothing was changed\n";
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\SUB\\A.ZIP" + why)) << result.output;
   EXPECT_TRUE(
-      contains(result.output, "PKZIP: C:\\SUB\\B.ZIP" + why + "\n2 files could not be archived\n 2 files processed\n"))
+      contains(result.output, "PKZIP: C:\\SUB\\B.ZIP" + why + "\nlx_orb: 2 files could not be archived\n 2 files processed\n"))
       << result.output;
   EXPECT_EQ(testing_support::differences(before, testing_support::snapshot(dir.path())), "");
 }
@@ -169,7 +169,7 @@ TEST_F(ArchivingFaultsTest, AnArchiveNameTakenByADirectoryIsLeftAlone) {
       << result.output;
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\REPORT.ZIP cannot be opened: not a regular file\n")) << result.output;
   EXPECT_TRUE(contains(result.output, "  NOTES.TXT  added, stored, 6 bytes\n")) << result.output;
-  EXPECT_TRUE(contains(result.output, "\n2 files could not be archived\n 3 files processed\n")) << result.output;
+  EXPECT_TRUE(contains(result.output, "\nlx_orb: 2 files could not be archived\n 3 files processed\n")) << result.output;
   auto after = testing_support::snapshot(dir.path());
   ASSERT_TRUE(after.count("NOTES.ZIP"));
   after.erase("NOTES.ZIP");
@@ -218,7 +218,7 @@ TEST_F(ArchivingFaultsTest, ADirectoryThatCannotBeReadIsNamedWithTheReason) {
     if (contains(run.output, " 0 files processed")) {
       EXPECT_TRUE(contains(run.output, "cannot be read: Too many open files"))
           << "a directory taken for empty: " << run.output;
-      EXPECT_TRUE(contains(run.output, "The directory C:\\ could not be read\n")) << run.output;
+      EXPECT_TRUE(contains(run.output, "lx_orb: the directory C:\\ could not be read\n")) << run.output;
       EXPECT_EQ(run.exitCode, 1) << "a directory that could not be read is no success: " << run.output;
     }
     if (contains(run.output, "  A.TXT  added")) {
@@ -256,7 +256,7 @@ TEST_F(ArchivingFaultsTest, ShortOfMemoryOneFileFailsAloneAndTheRunGoesOn) {
     EXPECT_TRUE(contains(run.output, "  BIG.DAT  not added: out of memory\n") ||
                 contains(run.output, "PKZIP: C:\\BIG.ZIP not written, out of memory: "))
         << run.output;
-    EXPECT_TRUE(contains(run.output, "\n1 file could not be archived\n 2 files processed\nexit=1\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "\nlx_orb: 1 file could not be archived\n 2 files processed\nexit=1\n")) << run.output;
     EXPECT_FALSE(fs::exists(dir / "BIG.ZIP"));
   }
   EXPECT_EQ(readWithPython(dir / "SMALL.ZIP").at(0).content, "small\n");

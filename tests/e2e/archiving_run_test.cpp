@@ -213,17 +213,102 @@ TEST_F(ArchivingRunTest, FindsFilesByTheNamesUsersSee) {
   }
 }
 
-TEST_F(ArchivingRunTest, FindsNothingToDo) {
+// A pattern that matches nothing in a directory that is there is no failure;
+// a directory or a drive that is not there is, and a setting that the run
+// passes over is said.
+TEST_F(ArchivingRunTest, TellsOfWhatIsNotThere) {
   dir.write("LETTER.DOC", "x");
   dir.makeDirectory("EMPTY");
+  const std::string counted = "\n 0 files processed\n";
   struct Case {
     const char* argument;
-  } cases[] = {{"\\EMPTY\\*.*"}, {"*.NONE"}, {"\\NOWHERE\\*.*"}};
+    std::map<std::string, std::string> environment;
+    int exitCode;
+    std::string errors;
+  } cases[] = {
+      {"\\EMPTY\\*.*", {}, 0, ""},
+      {"*.NONE", {}, 0, ""},
+      {"\\NOWHERE\\*.*", {}, 1, "lx_orb: there is no directory C:\\NOWHERE\\\n"},
+      {"nosuch/*.txt", {}, 1, "lx_orb: there is no directory C:\\NOSUCH\\\n"},
+      {"letter.doc/*.*", {}, 1, "lx_orb: there is no directory C:\\LETTER.DOC\\\n"},
+      {"E:*.txt", {}, 1, "lx_orb: there is no drive E: (DOS_DRIVE_E=DIRECTORY maps one)\n"},
+      {"1:*.txt", {}, 1, "lx_orb: there is no drive 1:\n"},
+      {"D:*.txt",
+       {{"DOS_DRIVE_D", "/nonexistent"}},
+       1,
+       "lx_orb: DOS_DRIVE_D is not used: /nonexistent: No such file or directory; there is no drive D:\n"
+       "lx_orb: there is no drive D: (DOS_DRIVE_D=DIRECTORY maps one)\n"},
+      {"D:*.txt",
+       {{"DOS_DRIVE_D", "relative/path"}},
+       1,
+       "lx_orb: DOS_DRIVE_D is not used: relative/path: No such file or directory; there is no drive D:\n"
+       "lx_orb: there is no drive D: (DOS_DRIVE_D=DIRECTORY maps one)\n"},
+      {"D:*.*", {{"DOS_DRIVE_D", "EMPTY"}}, 0, ""},  // a relative path from the start directory
+      {"*.NONE",
+       {{"DOS_DRIVE_C", "/other"}, {"DOS_DRIVE_Z", "/other"}, {"DOS_DRIVE_d", "EMPTY"}, {"DOS_DRIVE_E", ""}},
+       0,
+       "lx_orb: DOS_DRIVE_C is not used: drive C: is always the directory lx_orb is started in\n"
+       "lx_orb: DOS_DRIVE_E is not used: it is empty\n"
+       "lx_orb: DOS_DRIVE_Z is not used: drive Z: holds the built-in programs\n"
+       "lx_orb: DOS_DRIVE_d is not used: a drive is named by one capital letter from A to Y (DOS_DRIVE_D)\n"},
+      {"*.NONE",
+       {{"DOS_LABEL_Q", "LABEL"}, {"DOS_LABEL_C", "MINE"}, {"DOS_LPT4", "/dev/null"}, {"LX_ORB_THREAD", "2"}},
+       0,
+       "lx_orb: DOS_LABEL_Q is not used: there is no drive Q: to label\n"
+       "lx_orb: DOS_LPT4 is not used: the printer ports are DOS_LPT1, DOS_LPT2 and DOS_LPT3\n"
+       "lx_orb: LX_ORB_THREAD is not used: lx_orb knows LX_ORB_THREADS alone\n"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    ProgramResult result = run(c.argument);
-    EXPECT_EQ(result.exitCode, 0);
+    ProgramOptions options;
+    options.environment = c.environment;
+    options.errorsApart = true;
+    ProgramResult result = run(c.argument, options);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.output, kHead + counted);
+    EXPECT_EQ(result.errors, c.errors);
+  }
+}
+
+// A directory that cannot be read fails the run alike, whether it is a
+// subdirectory, the start directory (drive C:) or the directory of a drive.
+TEST_F(ArchivingRunTest, ADirectoryThatCannotBeReadFailsTheRunWhereverItIs) {
+  dir.write("locked/A.TXT", "a\n");
+  ASSERT_EQ(::chmod((dir / "locked").c_str(), 0311), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  if (!testing_support::reachableByUnprivilegedUser(dir.path()))
+    GTEST_SKIP() << "the unprivileged user cannot enter " << dir.path().parent_path();
+  struct Case {
+    const char* where;  // the start directory below the test's
+    const char* argument;
+    std::map<std::string, std::string> environment;
+    std::string errors;
+  } cases[] = {
+      {"", "locked/*.*", {}, "lx_orb: the directory C:\\LOCKED\\ could not be read\n"},
+      {"locked",
+       "*.*",
+       {},
+       "lx_orb: drive C: (the start directory) cannot be read: Permission denied\n"
+       "lx_orb: there is no drive C:\n"},
+      {"",
+       "D:*.*",
+       {{"DOS_DRIVE_D", (dir / "locked").string()}},
+       "lx_orb: DOS_DRIVE_D is not used: " + (dir / "locked").string() +
+           ": Permission denied; there is no drive D:\n"
+           "lx_orb: there is no drive D: (DOS_DRIVE_D=DIRECTORY maps one)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ProgramOptions options;
+    options.directory = dir / c.where;
+    options.arguments = {c.argument};
+    options.environment = c.environment;
+    options.unprivileged = true;  // root would read it anyway
+    options.errorsApart = true;
+    ProgramResult result = runLxOrb(options);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.output, kHead + "\n 0 files processed\n");
+    EXPECT_EQ(result.errors, c.errors);
   }
 }
 
@@ -353,7 +438,7 @@ TEST_F(ArchivingRunTest, ADamagedArchiveIsReportedAndLeftAsItWas) {
       kHead + progress("REPORT.TXT  ") +
           "PKZIP: C:\\REPORT.ZIP is damaged (its central directory is not where its end record says); it is left as it "
           "was\n"
-          "\n1 file could not be archived\n 1 files processed\n");
+          "\nlx_orb: 1 file could not be archived\n 1 files processed\n");
   EXPECT_EQ(TempDir::read(dir / "REPORT.ZIP"), damaged);
   EXPECT_EQ(hostNames(), (std::set<std::string>{"REPORT.TXT", "REPORT.ZIP"}));
 }
@@ -374,7 +459,7 @@ TEST_F(ArchivingRunTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(result.output, kHead + progress("A.TXT       ") + "  A.TXT  added, stored, 6 bytes\n" +
                                progress("B.TXT       ") + "  B.TXT  cannot be read: Permission denied\n" +
                                progress("C.TXT       ") + "  C.TXT  added, stored, 6 bytes\n" +
-                               "\n1 file could not be archived\n 3 files processed\n");
+                               "\nlx_orb: 1 file could not be archived\n 3 files processed\n");
   EXPECT_EQ(hostNames(), (std::set<std::string>{"A.TXT", "A.ZIP", "B.TXT", "C.TXT", "C.ZIP"}));
 }
 
@@ -388,8 +473,9 @@ TEST_F(ArchivingRunTest, AFileDeletedBeforeItsTurnIsReportedAndTheRunGoesOn) {
   };
   ProgramResult result = run("*.TXT", options);
   EXPECT_EQ(result.exitCode, 1) << result.output;
-  EXPECT_NE(result.output.find(progress("B.TXT       ") + "  C:\\B.TXT  not found\n" + progress("C.TXT       ") +
-                               "  C.TXT  added, stored, 6 bytes\n\n1 file could not be archived\n 3 files processed\n"),
+  EXPECT_NE(result.output.find(
+                progress("B.TXT       ") + "  C:\\B.TXT  not found\n" + progress("C.TXT       ") +
+                "  C.TXT  added, stored, 6 bytes\n\nlx_orb: 1 file could not be archived\n 3 files processed\n"),
             std::string::npos)
       << result.output;
   EXPECT_EQ(hostNames(), (std::set<std::string>{"A.TXT", "A.ZIP", "C.TXT", "C.ZIP"}));
@@ -414,7 +500,7 @@ TEST_F(ArchivingRunTest, AFullDiskSpoilsNothingAndTheRunGoesOn) {
   EXPECT_EQ(result.errors,
             "PKZIP: C:\\BIG.ZIP not written, the file size limit is reached: File too large; nothing was changed\n"
             "PKZIP: C:\\NEW.ZIP not written, the file size limit is reached: File too large; nothing was changed\n"
-            "2 files could not be archived\n");
+            "lx_orb: 2 files could not be archived\n");
   EXPECT_EQ(TempDir::read(dir / "BIG.ZIP"), before);
   EXPECT_EQ(hostNames(), (std::set<std::string>{"BIG.DAT", "BIG.ZIP", "NEW.DAT", "SMALL.DAT", "SMALL.ZIP"}));
 }
