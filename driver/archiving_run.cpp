@@ -22,10 +22,16 @@ using namespace lxorb;
 namespace {
 
 constexpr size_t kMaxArchiverCommand = 124;
+constexpr int kArchiverStopped = 255;  // the archiver's code for Esc while it waited
 constexpr int16_t kTableRows = 255;
 constexpr int16_t kLargestTable = std::numeric_limits<int16_t>::max();
 
 void printLine(const Text& line) { pc::console::print(line, true); }
+
+void printAborted() {
+  printLine("");
+  printLine("User Aborted Process");
+}
 
 Text failureLine(long failedCount) {
   return "lx_orb: " + std::to_string(failedCount) + (failedCount == 1 ? " file" : " files") + " could not be archived";
@@ -47,11 +53,12 @@ FileTable scanTarget(const Text& searchSpec, int16_t& entryCount) {
 
 }  // namespace
 
-long runArchiving(const Target& target) {
+RunOutcome runArchiving(const Target& target) {
   int16_t entryCount = 0;
   FileTable fileTable = scanTarget(target.searchSpec, entryCount);
   float processedCount = 0;
   long failedCount = 0;
+  bool stopped = false;
 
   // The row counts in a wider type: the largest table's last row is the
   // highest an int16_t holds.
@@ -59,8 +66,8 @@ long runArchiving(const Target& target) {
   for (int32_t row = 1; row <= lastRow; ++row) {
     const Text typed = pc::pollKey();
     if (typed.size() == 1 && text::code(typed[0]) == key::kEsc) {
-      printLine("");
-      printLine("User Aborted Process");
+      stopped = true;
+      printAborted();
       break;
     }
     const Text& name = fileTable.cell(static_cast<int16_t>(row), 0);
@@ -79,8 +86,14 @@ long runArchiving(const Target& target) {
     if (archiverCommand.size() > kMaxArchiverCommand)
       lxorb::errorStop(lxorb::StopKind::InvalidArgument,
                        "command line for the command processor longer than 124 characters");
-    if (runThroughCommandProcessor(commandProcessor(), archiverCommand) != 0) ++failedCount;
+    const int archiverCode = runThroughCommandProcessor(commandProcessor(), archiverCommand);
     processedCount += 1;
+    if (archiverCode == kArchiverStopped) {  // Esc, while the archiver waited: the run stops at once
+      stopped = true;
+      printAborted();
+      break;
+    }
+    if (archiverCode != 0) ++failedCount;
   }
 
   pc::console::setColours(colour::kYellow, colour::kBlack);
@@ -98,5 +111,5 @@ long runArchiving(const Target& target) {
   }
   printLine(text::signedDigits(static_cast<long>(processedCount)) + " files processed");
   pc::console::setColours(colour::kWhite, colour::kBlack);
-  return failedCount;
+  return {failedCount, stopped};
 }

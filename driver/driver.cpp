@@ -35,5 +35,6 @@ int runDriver() {
   }
   printLine("Processing specified directory");
   pc::console::setColours(colour::kWhite, colour::kBlack);
-  return runArchiving(target) > 0 ? 1 : 0;
+  RunOutcome outcome = runArchiving(target);
+  return outcome.failed > 0 ? kSomeFailed : outcome.stopped ? kStoppedByEsc : 0;
 }

@@ -17,6 +17,7 @@ constexpr uint8_t kNothingToAdd = 12;
 constexpr uint8_t kDiskFull = 14;  // and any other failure to write the archive
 constexpr uint8_t kBadParameters = 16;
 constexpr uint8_t kCannotOpen = 18;
+constexpr uint8_t kStopped = 255;  // the user pressed Esc while it waited for the archive
 }  // namespace zip_exit_code
 
 uint8_t zipExitCodeFor(zip::Problem problem);

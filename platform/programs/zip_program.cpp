@@ -51,6 +51,7 @@ class ZipRun {
   ZipProgressLine progress_;
   bool archiveThere_ = false;
   bool cannotOpen_ = false;
+  bool stopped_ = false;             // by Esc, while another program held the archive
   std::vector<size_t> reportLines_;  // the places of the files' report lines among the lines
 };
 
@@ -104,9 +105,21 @@ std::optional<uint8_t> ZipRun::openArchive() {
   update_.setProgress([this](const std::string& entryName, uint64_t done, uint64_t size) {
     progress_.update(shown(entryName), done, size);
   });
-  zip::Outcome opened = update_.open(archive_.directory, archiveHostName_, [this] {
-    sayError(machine_, "PKZIP: " + archive_.dosPath + " is in use by another program; waiting for it");
-  });
+  // While another program holds the archive, the keyboard is polled: Esc stops the wait.
+  auto keepWaiting = [this] {
+    if (machine_.pollKey() != "\x1b") return true;
+    stopped_ = true;
+    return false;
+  };
+  zip::Outcome opened = update_.open(
+      archive_.directory, archiveHostName_,
+      [this] { sayError(machine_, "PKZIP: " + archive_.dosPath + " is in use by another program; waiting for it"); },
+      keepWaiting);
+  if (!opened.ok() && stopped_) {
+    sayLines();
+    sayError(machine_, "PKZIP: the wait for " + archive_.dosPath + " was stopped by Esc; nothing was changed");
+    return zip_exit_code::kStopped;
+  }
   if (!opened.ok()) {
     sayLines();
     sayError(machine_, "PKZIP: " + archive_.dosPath + " " + openProblemText(opened));

@@ -29,7 +29,7 @@ Outcome openRegularFile(int directoryFd, const std::string& name, UniqueFd& file
 }
 
 Outcome openLocked(int directory, const std::string& name, UniqueFd& file, struct stat& info, bool& missing,
-                   const std::function<void()>& onWait) {
+                   const std::function<void()>& onWait, const std::function<bool()>& keepWaiting) {
   bool told = false;
   for (int attempt = 0;; ++attempt) {
     Outcome opened = openRegularFile(directory, name, file, info, &missing);
@@ -39,8 +39,13 @@ Outcome openLocked(int directory, const std::string& name, UniqueFd& file, struc
       if (errno != EWOULDBLOCK) return Outcome::failure(Problem::CannotOpen, systemText(errno));
       if (onWait && !told) onWait();
       told = true;
-      while (::flock(file.get(), LOCK_EX) != 0)
-        if (errno != EINTR) return Outcome::failure(Problem::CannotOpen, systemText(errno));
+      const int how = keepWaiting ? LOCK_EX | LOCK_NB : LOCK_EX;
+      while (::flock(file.get(), how) != 0) {
+        const int error = errno;
+        if (error != EINTR && error != EWOULDBLOCK) return Outcome::failure(Problem::CannotOpen, systemText(error));
+        if (error == EWOULDBLOCK && !keepWaiting())
+          return Outcome::failure(Problem::CannotOpen, "the wait was stopped");
+      }
       waited = true;
     }
     struct stat named {};

@@ -75,6 +75,7 @@ struct ArchiveUpdate::State {
   SharedFd directory;
   std::string name;
   std::function<void()> onWait;
+  std::function<bool()> keepWaiting;
   bool isNew = true;
   UniqueFd existing;  // open and locked
   struct stat existingInfo {};
@@ -100,12 +101,12 @@ const std::vector<EntryReport>& ArchiveUpdate::reports() const { return state_->
 std::vector<std::string> ArchiveUpdate::staleTemporariesRemoved() const { return state_->staleRemoved; }
 
 // Opens and locks the archive, if there is one, and reads its records.
-Outcome ArchiveUpdate::openExisting(const std::function<void()>& onWait) {
+Outcome ArchiveUpdate::openExisting(const std::function<void()>& onWait, const std::function<bool()>& keepWaiting) {
   State& s = *state_;
   struct stat info {};
   bool missing = false;
   UniqueFd existing;
-  Outcome opened = openLocked(s.directory.get(), s.name, existing, info, missing, onWait);
+  Outcome opened = openLocked(s.directory.get(), s.name, existing, info, missing, onWait, keepWaiting);
   if (!opened.ok() && !missing) return opened;
   s.isNew = missing;
   s.records = ArchiveRecords();
@@ -116,7 +117,8 @@ Outcome ArchiveUpdate::openExisting(const std::function<void()>& onWait) {
   return readArchiveRecords(s.existing.get(), static_cast<uint64_t>(info.st_size), s.records);
 }
 
-Outcome ArchiveUpdate::open(SharedFd directory, const std::string& name, const std::function<void()>& onWait) {
+Outcome ArchiveUpdate::open(SharedFd directory, const std::string& name, const std::function<void()>& onWait,
+                            const std::function<bool()>& keepWaiting) {
   Chunking chunking = state_->chunking;
   EntryProgress progress = std::move(state_->progress);
   state_ = std::make_unique<State>();
@@ -126,7 +128,8 @@ Outcome ArchiveUpdate::open(SharedFd directory, const std::string& name, const s
   state_->directory = std::move(directory);
   state_->name = name;
   state_->onWait = onWait;
-  Outcome opened = openExisting(onWait);
+  state_->keepWaiting = keepWaiting;
+  Outcome opened = openExisting(onWait, keepWaiting);
   state_->open = opened.ok();
   return opened;
 }
@@ -355,7 +358,7 @@ Outcome ArchiveUpdate::commit() {
       Outcome written = writeArchive(nameTaken);
       // Another run made the archive meanwhile: this one waits for it and adds to it.
       if (nameTaken && attempt < 10) {
-        if (Outcome opened = openExisting(s.onWait); !opened.ok()) return opened;
+        if (Outcome opened = openExisting(s.onWait, s.keepWaiting); !opened.ok()) return opened;
         std::vector<bool> taken(s.records.entries.size(), false);
         for (Added& added : s.added) {
           added.replaces.reset();

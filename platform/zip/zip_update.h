@@ -45,8 +45,11 @@ class ArchiveUpdate {
   // Opens the archive `name` in a host directory, or prepares a new one when
   // there is none; the update holds the directory until it ends. An existing
   // archive is locked until the update ends; while another update holds it,
-  // `onWait` is called once and the update waits for it.
-  Outcome open(SharedFd directory, const std::string& name, const std::function<void()>& onWait = {});
+  // `onWait` is called once and the update waits for it. While it waits,
+  // `keepWaiting` (when given) is asked again and again (it may sleep a
+  // while before it answers); when it says no, the wait ends in CannotOpen.
+  Outcome open(SharedFd directory, const std::string& name, const std::function<void()>& onWait = {},
+               const std::function<bool()>& keepWaiting = {});
   bool isNew() const;
   // The status of the existing archive as it was opened and locked; null for
   // a new one.
@@ -83,7 +86,7 @@ class ArchiveUpdate {
  private:
   Outcome addEntry(UniqueFd file, const struct stat& info, const std::string& entryName, EntryReport& report,
                    int directoryFd);
-  Outcome openExisting(const std::function<void()>& onWait);
+  Outcome openExisting(const std::function<void()>& onWait, const std::function<bool()>& keepWaiting);
   Outcome writeArchive(bool& nameTaken);
 
   struct State;

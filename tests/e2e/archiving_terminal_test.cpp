@@ -2,7 +2,10 @@
 // being archived, stops the run between two files, and the terminal is in its
 // normal mode afterwards; a large file shows its progress, which a pipe never
 // gets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -80,7 +83,7 @@ TEST(ArchivingTerminalTest, EscStopsTheRunBetweenTwoFilesAndTheTerminalIsGivenBa
   std::ifstream in(result);
   std::stringstream mode;
   mode << in.rdbuf();
-  EXPECT_NE(mode.str().find("exit=0"), std::string::npos) << mode.str();
+  EXPECT_NE(mode.str().find("exit=3"), std::string::npos) << "stopped by Esc: " << mode.str();
   EXPECT_NE(mode.str().find(" icanon"), std::string::npos) << mode.str();
   EXPECT_NE(mode.str().find(" echo "), std::string::npos) << mode.str();
   EXPECT_EQ(mode.str().find("-icanon"), std::string::npos) << mode.str();
@@ -105,6 +108,32 @@ TEST(ArchivingTerminalTest, EscTypedDuringALargeFileStopsTheRunBeforeTheNextFile
   EXPECT_NE(shown.find(" 83886080 bytes\n\nUser Aborted Process\n\n 1 files processed\n"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Processing file B.DAT"), std::string::npos) << shown;
   EXPECT_FALSE(std::filesystem::exists(dir / "B.ZIP"));
+}
+
+// Esc while PKZIP waits for an archive that another program holds: the wait
+// ends, and the run with it.
+TEST(ArchivingTerminalTest, EscStopsTheWaitForAnArchiveInUse) {
+  if (!TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  dir.write("REPORT.TXT", "report\n");
+  dir.write("REPORT.ZIP", "");
+  const std::filesystem::path result = writeRunScript(dir, "*.TXT");
+  // The archive is held by another program (this one) while the run waits.
+  const int held = ::open((dir / "REPORT.ZIP").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  TmuxPane pane({"sh", (dir / "run.sh").string()}, dir.path(), 100, 30);
+  std::string shown;
+  ASSERT_TRUE(pane.waitForText("waiting for it", shown)) << shown;
+  pane.sendKeys({"Escape"});
+  ASSERT_TRUE(waitForFile(result)) << pane.capture();
+  shown = pane.capture();
+  EXPECT_NE(shown.find("PKZIP: the wait for C:\\REPORT.ZIP was stopped by Esc; nothing was changed\n\nUser Aborted "
+                       "Process\n\n 1 files processed\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(TempDir::read(result).find("exit=3"), std::string::npos) << TempDir::read(result);
+  EXPECT_EQ(TempDir::read(dir / "REPORT.ZIP"), "");
+  ::close(held);
 }
 
 // A large file, deflated on one thread so that it takes a while.

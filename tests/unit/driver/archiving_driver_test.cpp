@@ -1,7 +1,9 @@
 // The per-file run on the headless PC: the Esc poll, one key per row, the
 // colours of its lines and the error stops of a command processor that
 // cannot be started.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 #include "driver.h"
 #include "pc_fixture.h"
 #include "platform/dos/dos_exec.h"
+#include "platform/host/unique_fd.h"
 
 namespace {
 
@@ -26,10 +29,10 @@ class ArchivingDriverTest : public PcTest {
     for (const char* name : {"A.TXT", "AZIP.TXT", "B.TXT", "C.TXT"}) drive.write(name, "some text\n");
   }
 
-  std::string runWith(const std::string& keys, std::map<std::string, std::string> environment = {}) {
-    start(std::move(environment), " *.TXT");
+  std::string runWith(const std::string& keys, int exitCode = 0) {
+    start({}, " *.TXT");
     headless->type(keys);
-    EXPECT_EQ(runDriver(), 0);
+    EXPECT_EQ(runDriver(), exitCode);
     return headless->transcript();
   }
 
@@ -42,22 +45,44 @@ class ArchivingDriverTest : public PcTest {
 };
 
 TEST_F(ArchivingDriverTest, EscWaitingAtTheFirstRowStopsBeforeAnyFile) {
-  EXPECT_EQ(runWith("\x1b"), kHead + "\nUser Aborted Process\n\n 0 files processed\n");
+  EXPECT_EQ(runWith("\x1b", kStoppedByEsc), kHead + "\nUser Aborted Process\n\n 0 files processed\n");
   EXPECT_TRUE(archives().empty());
 }
 
 TEST_F(ArchivingDriverTest, EscBehindOtherKeysIsSeenOnlyWhenItsTurnComes) {
   // Row 1 reads "x" and is archived, row 2 reads "y" and is left out for its
   // name, row 3 reads Esc.
-  EXPECT_EQ(runWith("xy\x1b"), kHead + progress("A.TXT       ") + "  A.TXT  added, stored, 10 bytes\n" +
-                                   "\nUser Aborted Process\n\n 1 files processed\n");
+  EXPECT_EQ(runWith("xy\x1b", kStoppedByEsc), kHead + progress("A.TXT       ") + "  A.TXT  added, stored, 10 bytes\n" +
+                                                  "\nUser Aborted Process\n\n 1 files processed\n");
   EXPECT_EQ(archives(), std::set<std::string>{"A.ZIP"});
 
   start({}, " *.TXT");
   headless->type(pc::Key{0, 0x3B});  // an extended key (F1) is no Esc
   headless->type(pc::Key{0, 0x01});
-  EXPECT_EQ(runDriver(), 0);
+  EXPECT_EQ(runDriver(), 0) << "no Esc: the run went to its end";
   EXPECT_NE(headless->transcript().find(" 3 files processed\n"), std::string::npos) << headless->transcript();
+}
+
+// Esc while PKZIP waits for an archive that another program holds stops the
+// wait, and the run with it.
+TEST_F(ArchivingDriverTest, EscWhileTheArchiverWaitsForAnArchiveStopsTheRun) {
+  runWith("");
+  for (const char* archive : {"B.ZIP", "C.ZIP"}) std::filesystem::remove(drive / archive);
+  const std::string before = testing_support::TempDir::read(drive / "A.ZIP");
+  pc::UniqueFd held(::open((drive / "A.ZIP").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+  drive.write("A.TXT", "changed\n");
+
+  start({}, " *.TXT");
+  headless->pause(3);  // typed once the run has waited a while
+  headless->type("\x1b");
+  EXPECT_EQ(runDriver(), kStoppedByEsc);
+  EXPECT_EQ(headless->transcript(), kHead + progress("A.TXT       ") +
+                                        "PKZIP: C:\\A.ZIP is in use by another program; waiting for it\n"
+                                        "PKZIP: the wait for C:\\A.ZIP was stopped by Esc; nothing was changed\n"
+                                        "\nUser Aborted Process\n\n 1 files processed\n");
+  EXPECT_EQ(testing_support::TempDir::read(drive / "A.ZIP"), before);
+  EXPECT_EQ(archives(), std::set<std::string>{"A.ZIP"}) << "no file after it was archived";
 }
 
 TEST_F(ArchivingDriverTest, ProgressAndCountLinesAreYellowTheArchiversLinesAreNot) {
