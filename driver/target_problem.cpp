@@ -47,7 +47,11 @@ TargetProblem targetProblem(const Target& target) {
   Text directory = target.drivePart;
   GetCurrentDirectory(directory);
   if (directory.empty()) return TargetProblem::NoDrive;
-  switch (searchError(target.searchSpec)) {
+  int error = searchError(target.searchSpec);
+  // "Path not found" may be the pattern's (empty, say): the directory is
+  // asked for itself.
+  if (error == kPathNotFound) error = searchError(target.drivePart + target.dirPart + "*.*");
+  switch (error) {
     case 0:
     case kFileNotFound:
     case kNoMoreFiles: return TargetProblem::None;

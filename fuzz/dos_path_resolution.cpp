@@ -72,7 +72,8 @@ bool inside(const fs::path& directory, const fs::path& root) {
 
 void checkParsed(const pc::DosPath& path, pc::LastComponent kind) {
   const std::string text = path.text();
-  FUZZ_CHECK(text.size() >= 3 && text.size() < pc::kMaxFullPath && text[1] == ':' && text[2] == '\\');
+  const size_t dosLength = text.size() - (path.lastIsLongName ? path.components.back().size() : 0);
+  FUZZ_CHECK(text.size() >= 3 && dosLength < pc::kMaxFullPath && text[1] == ':' && text[2] == '\\');
   for (size_t i = 0; i < path.components.size(); ++i) {
     const std::string& component = path.components[i];
     bool last = i + 1 == path.components.size();

@@ -96,7 +96,9 @@ DosError parseDosPath(std::string_view text, const DriveTable& drives, int curre
     out.lastIsLongName = longName;
   }
   out.components = std::move(components);
-  if (out.text().size() + 1 > kMaxFullPath) return DosError::PathNotFound;
+  // A long-name pattern is the host's: only the directory before it is held to DOS's length.
+  const size_t dosLength = out.text().size() - (out.lastIsLongName ? out.components.back().size() : 0);
+  if (dosLength + 1 > kMaxFullPath) return DosError::PathNotFound;
   return DosError::None;
 }
 

@@ -221,13 +221,15 @@ TEST_F(ArchivingRunTest, TellsOfWhatIsNotThere) {
   dir.makeDirectory("EMPTY");
   const std::string counted = "\n 0 files processed\n";
   struct Case {
-    const char* argument;
+    std::string argument;
     std::map<std::string, std::string> environment;
     int exitCode;
     std::string errors;
   } cases[] = {
       {"\\EMPTY\\*.*", {}, 0, ""},
       {"*.NONE", {}, 0, ""},
+      {"empty/", {}, 0, ""},  // no pattern at all
+      {std::string(120, 'n'), {}, 0, ""},
       {"\\NOWHERE\\*.*", {}, 1, "lx_orb: there is no directory C:\\NOWHERE\\\n"},
       {"nosuch/*.txt", {}, 1, "lx_orb: there is no directory C:\\NOSUCH\\\n"},
       {"letter.doc/*.*", {}, 1, "lx_orb: there is no directory C:\\LETTER.DOC\\\n"},

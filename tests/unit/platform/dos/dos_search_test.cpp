@@ -18,6 +18,7 @@ class SearchMatchTest : public DosDriveTest {
     drive.write("two.dots.name.txt", "dots");
     drive.write("caf\xc3\xa9 r\xc3\xa9sum\xc3\xa9.txt", "cv");  // UTF-8 on the host
     drive.write("REPORT", "report");
+    drive.write(std::string(90, 'x') + ".txt", "long");
   }
 
   // The names in the DTA of each entry that 4Eh and 4Fh find (normal files).
@@ -78,9 +79,10 @@ TEST_F(SearchMatchTest, ALongNameMatchesByItselfAnd83NamesAsOnDos) {
   const std::string cafe = found("CAF*.TXT").size() == 1 ? *found("CAF*.TXT").begin() : "";
   ASSERT_EQ(cafe.substr(0, 3), "CAF") << "the alias of the name with accents";
   struct Case {
-    const char* pattern;  // as a DOS program passes it: code page 437, capitals
+    std::string pattern;  // as a DOS program passes it: code page 437, capitals
     std::set<std::string> names;
   } cases[] = {
+      {std::string(90, 'X') + ".TXT", {"XXXXXX~1.TXT"}},  // longer than a DOS path may be
       {"LONG FILE NAME.TXT", {"LONGFI~1.TXT"}},
       {"long file name.TXT", {"LONGFI~1.TXT"}},
       {"?ONG FILE NAME.TXT", {"LONGFI~1.TXT"}},
@@ -99,7 +101,7 @@ TEST_F(SearchMatchTest, ALongNameMatchesByItselfAnd83NamesAsOnDos) {
       {"R*.*", {"README.TXT", "README~1.TXT", "REPORT"}},
       {"*.TXT",
        {"ABCDEFGH.TXT", "EMPTY.TXT", "LOCKED.TXT", "LONGFI~1.TXT", "PLAIN.TXT", "README.TXT", "README~1.TXT",
-        "TWODOT~1.TXT", cafe}},
+        "TWODOT~1.TXT", "XXXXXX~1.TXT", cafe}},
       {"NOTHERE.TXT", {}},
       {"NO SUCH NAME.TXT", {}},
   };
