@@ -97,7 +97,8 @@ TEST_F(ArchivingFaultsTest, ADiskThatFillsUpSpoilsNothingAndTheRunGoesOn) {
       output, "PKZIP: C:\\NEW.ZIP not written, the disk is full: No space left on device; nothing was changed"))
       << output;
   EXPECT_TRUE(contains(
-      output, "  SMALL.DAT  added, stored, 5 bytes\n\nlx_orb: 2 files could not be archived\n 3 files processed\nexit=1\n"))
+      output,
+      "  SMALL.DAT  added, stored, 5 bytes\n\nlx_orb: 2 files could not be archived\n 3 files processed\nexit=1\n"))
       << output;
   EXPECT_EQ(TempDir::read(results / "names"), "NEW.DAT\nOLD.DAT\nOLD.ZIP\nSMALL.DAT\nSMALL.ZIP\n")
       << "no temporary file";
@@ -149,8 +150,8 @@ TEST_F(ArchivingFaultsTest, AReadOnlyTargetDirectoryIsLeftAsItWas) {
   const std::string why =
       " not written, no temporary file can be made in C:\\SUB\\: Permission denied; nothing was changed\n";
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\SUB\\A.ZIP" + why)) << result.output;
-  EXPECT_TRUE(
-      contains(result.output, "PKZIP: C:\\SUB\\B.ZIP" + why + "\nlx_orb: 2 files could not be archived\n 2 files processed\n"))
+  EXPECT_TRUE(contains(result.output,
+                       "PKZIP: C:\\SUB\\B.ZIP" + why + "\nlx_orb: 2 files could not be archived\n 2 files processed\n"))
       << result.output;
   EXPECT_EQ(testing_support::differences(before, testing_support::snapshot(dir.path())), "");
 }
@@ -169,7 +170,8 @@ TEST_F(ArchivingFaultsTest, AnArchiveNameTakenByADirectoryIsLeftAlone) {
       << result.output;
   EXPECT_TRUE(contains(result.output, "PKZIP: C:\\REPORT.ZIP cannot be opened: not a regular file\n")) << result.output;
   EXPECT_TRUE(contains(result.output, "  NOTES.TXT  added, stored, 6 bytes\n")) << result.output;
-  EXPECT_TRUE(contains(result.output, "\nlx_orb: 2 files could not be archived\n 3 files processed\n")) << result.output;
+  EXPECT_TRUE(contains(result.output, "\nlx_orb: 2 files could not be archived\n 3 files processed\n"))
+      << result.output;
   auto after = testing_support::snapshot(dir.path());
   ASSERT_TRUE(after.count("NOTES.ZIP"));
   after.erase("NOTES.ZIP");
@@ -256,7 +258,8 @@ TEST_F(ArchivingFaultsTest, ShortOfMemoryOneFileFailsAloneAndTheRunGoesOn) {
     EXPECT_TRUE(contains(run.output, "  BIG.DAT  not added: out of memory\n") ||
                 contains(run.output, "PKZIP: C:\\BIG.ZIP not written, out of memory: "))
         << run.output;
-    EXPECT_TRUE(contains(run.output, "\nlx_orb: 1 file could not be archived\n 2 files processed\nexit=1\n")) << run.output;
+    EXPECT_TRUE(contains(run.output, "\nlx_orb: 1 file could not be archived\n 2 files processed\nexit=1\n"))
+        << run.output;
     EXPECT_FALSE(fs::exists(dir / "BIG.ZIP"));
   }
   EXPECT_EQ(readWithPython(dir / "SMALL.ZIP").at(0).content, "small\n");

@@ -111,7 +111,8 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
     ProgramResult result = run(settings);
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_TRUE(contains(result.output, c.message)) << result.output;
-    EXPECT_TRUE(contains(result.output, "\nlx_orb: 1 file could not be archived\n 1 files processed\n")) << result.output;
+    EXPECT_TRUE(contains(result.output, "\nlx_orb: 1 file could not be archived\n 1 files processed\n"))
+        << result.output;
     if (c.update) {
       EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"DATA.TXT", "DATA.ZIP"})) << "no temporary file";
       EXPECT_TRUE(TempDir::read(dir / "DATA.ZIP") == old) << "the old archive as it was";
