@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
 #include "platform/common/cp437.h"
+#include "standard_descriptors.h"
 #include "usage_text.h"
 
 namespace {
@@ -55,8 +57,9 @@ int refuse(const std::string& why) {
 }
 
 int answer(const char* text) {
-  std::fputs(text, stdout);
-  return 0;
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  tellOfUnwritableOutput(errno);
+  return kOutputFailed;
 }
 
 // Several patterns: the shell's expansion of one when every one names a

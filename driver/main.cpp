@@ -1,5 +1,6 @@
 // lx_orb: puts each file of a directory that matches a pattern into a ZIP
 // archive of its own. The directory it is started in is drive C:.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "driver.h"
 #include "environment_check.h"
 #include "host_arguments.h"
+#include "standard_descriptors.h"
 #include "platform/common/cp437.h"
 #include "platform/common/error_stop.h"
 #include "platform/machine/machine_assembly.h"
@@ -17,7 +19,12 @@
 #include "platform/host/worker_thread.h"
 
 int main(int argc, char** argv) {
+  const bool outputClosed = occupyClosedStandardDescriptors();
   HostArguments arguments = readHostArguments({argv + 1, argv + argc});
+  if (arguments.answered && outputClosed && *arguments.answered == 0) {
+    tellOfUnwritableOutput(EBADF);
+    return kOutputFailed;
+  }
   if (arguments.answered) return *arguments.answered;
   std::vector<std::string> dosArguments;
   if (!arguments.pattern.empty()) dosArguments.push_back(pc::cp437::fromUtf8(arguments.pattern));
@@ -37,14 +44,22 @@ int main(int argc, char** argv) {
   // TZ is read once.
   if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
   config.commandTail = tail;
-  config.backend = std::make_unique<pc::StreamBackend>();
+  auto backend = std::make_unique<pc::StreamBackend>();
+  pc::StreamBackend& stream = *backend;
+  config.backend = std::move(backend);
   config.deflateAhead = true;
   config.hostProblem = [](const pc::HostProblem& problem) {
     std::fprintf(stderr, "lx_orb: %s\n", problem.text().c_str());
   };
   try {
     pc::AssembledMachine machine(std::move(config));
-    return runDriver();
+    int exitCode = runDriver();
+    // Output that could not be written is a failure, as for GNU programs; the archives made stay.
+    stream.writePending();
+    const int outputError = outputClosed ? EBADF : stream.outputError();
+    if (outputError == 0) return exitCode;
+    tellOfUnwritableOutput(outputError);
+    return exitCode == 0 || exitCode == kStoppedByEsc ? kOutputFailed : exitCode;
   } catch (const lxorb::ErrorStop& stop) {
     std::fprintf(stderr, "lx_orb: %s\n", lxorb::describe(stop).c_str());
     return lxorb::kErrorStopExitCode;

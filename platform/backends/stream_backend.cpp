@@ -113,8 +113,14 @@ void StreamBackend::progressLine(std::string_view cp437) {
 
 void StreamBackend::writePending() {
   if (pending_.empty()) return;
-  writeAll(outputFd_, pending_);
+  writeOutput(pending_);
   pending_.clear();
+}
+
+void StreamBackend::writeOutput(std::string_view bytes) {
+  if (outputError_ != 0) return;
+  errno = 0;
+  if (!writeAll(outputFd_, bytes)) outputError_ = errno != 0 ? errno : EIO;
 }
 
 void StreamBackend::flush(Hardware&) { writePending(); }

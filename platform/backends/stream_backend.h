@@ -30,7 +30,13 @@ class StreamBackend : public Backend {
 
   void writePending();
 
+  // The error of the first write to standard output that failed (a full
+  // disk, a closed pipe), or 0. Output after it is dropped.
+  int outputError() const { return outputError_; }
+
  private:
+  void writeOutput(std::string_view bytes);
+
   void setAttribute(uint8_t attribute);
 
   int outputFd_;
@@ -38,6 +44,7 @@ class StreamBackend : public Backend {
   bool terminal_;
   bool colour_;
   int currentAttribute_ = 0x07;
+  int outputError_ = 0;
   bool atLineStart_ = true;  // no text after the last line end: a progress line may take the line
   std::string pending_;
   TerminalKeys keys_;

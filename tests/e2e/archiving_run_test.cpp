@@ -314,6 +314,37 @@ TEST_F(ArchivingRunTest, ADirectoryThatCannotBeReadFailsTheRunWhereverItIs) {
   }
 }
 
+// Standard output that takes nothing (a full disk, a closed descriptor) is an
+// error, said on standard error, as GNU programs do; the archives made stay
+// whole (nothing meant for the output ever lands in one of them).
+TEST_F(ArchivingRunTest, OutputThatCannotBeWrittenFailsTheRunAndTheArchivesStay) {
+  dir.write("A.TXT", plainText(5000));
+  dir.write("B.TXT", "second\n");
+  struct Case {
+    const char* arguments;
+    const char* redirection;
+    const char* error;
+  } cases[] = {
+      {"'*.TXT'", ">/dev/full", "No space left on device"},
+      {"'*.TXT'", ">&-", "Bad file descriptor"},
+      {"--help", ">/dev/full", "No space left on device"},
+      {"--version", ">&-", "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments) + " " + c.redirection);
+    for (const char* archive : {"A.ZIP", "B.ZIP"}) std::filesystem::remove(dir / archive);
+    auto result =
+        testing_support::runShell("cd " + testing_support::shellQuote(dir.path().string()) + " && '" +
+                                  LXORB_BINARY_DIR "/lx_orb' " + c.arguments + " " + c.redirection + "; echo exit=$?");
+    EXPECT_EQ(result.output, std::string("lx_orb: standard output: ") + c.error + "\nexit=1\n");
+    if (c.arguments[0] == '-') continue;
+    for (const char* archive : {"A.ZIP", "B.ZIP"}) {
+      std::string tested;
+      EXPECT_TRUE(testing_support::unzipTests(dir / archive, &tested)) << archive << ": " << tested;
+    }
+  }
+}
+
 TEST_F(ArchivingRunTest, AThreadCountThatIsNoneIsToldOnceAndTheRunGoesOn) {
   dir.write("A.TXT", "alpha\r\n");
   dir.write("B.TXT", "beta\r\n");
