@@ -16,6 +16,19 @@ namespace pc {
 namespace {
 // PC colour number (0-7) to ANSI colour number.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A terminal that takes escape sequences: a dumb one, or one of no known kind, shows them as they are.
+bool takesEscapes(int fd) {
+  const char* term = std::getenv("TERM");
+  return ::isatty(fd) == 1 && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+// NO_COLOR counts when it holds anything (no-color.org).
+bool colourRefused() {
+  const char* noColour = std::getenv("NO_COLOR");
+  return noColour != nullptr && *noColour != '\0';
+}
+
 }  // namespace
 
 std::string ansiColour(uint8_t attribute) {
@@ -32,8 +45,8 @@ std::string ansiColour(uint8_t attribute) {
 StreamBackend::StreamBackend(int outputFd, int errorFd)
     : outputFd_(outputFd),
       errorFd_(errorFd),
-      terminal_(::isatty(outputFd) == 1),
-      colour_(terminal_ && std::getenv("NO_COLOR") == nullptr) {}
+      terminal_(takesEscapes(outputFd)),
+      colour_(terminal_ && !colourRefused()) {}
 
 StreamBackend::~StreamBackend() { stop(); }
 
@@ -98,15 +111,20 @@ void StreamBackend::consoleLineEnd(ConsoleStream stream) {
   if (!emptyLine) writePending();
 }
 
+// One column less than the terminal has, so that the cursor stays on the line.
+size_t StreamBackend::progressWidth() const {
+  struct winsize size {};
+  size_t columns = ::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  return columns - 1;
+}
+
 // Drawn over the line the cursor is on, cut to the terminal's width so that
 // it never wraps, and erased again with nothing left of it.
 void StreamBackend::progressLine(std::string_view cp437) {
   if (!terminal_ || !atLineStart_) return;
   if (colour_ && currentAttribute_ != 0x07) setAttribute(0x07);
-  struct winsize size {};
-  size_t columns = ::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
   pending_ += '\r';
-  pending_ += cp437::toUtf8(cp437.substr(0, columns - 1));
+  pending_ += cp437::toUtf8(cp437.substr(0, progressWidth()));
   pending_ += "\x1b[K";
   writePending();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Console output as text on standard output (error messages on standard
-// error, without colours), code page 437 turned into UTF-8;
-// colours as ANSI escape codes only when standard output is a terminal and
-// NO_COLOR is not set (7 on 0 is the terminal's own default colours). Keys
-// are read from the terminal (standard input) while the program runs.
+// error, without colours), code page 437 turned into UTF-8. Escape sequences
+// (colours, the progress line drawn over itself) only when standard output
+// is a terminal that takes them (TERM set, and not "dumb"); colours not when
+// NO_COLOR is set to anything (7 on 0 is the terminal's own default
+// colours). Keys are read from the terminal (standard input) while the
+// program runs.
 #include <string>
 
 #include "platform/hardware/backend.h"
@@ -24,6 +26,7 @@ class StreamBackend : public Backend {
   void consoleText(std::string_view cp437, uint8_t attribute, ConsoleStream stream) override;
   void consoleLineEnd(ConsoleStream stream) override;
   void progressLine(std::string_view cp437) override;
+  size_t progressWidth() const override;
   void flush(Hardware& machine) override;
   void pollInput(Hardware& machine) override;
   void idle(Hardware& machine) override;
@@ -41,7 +44,7 @@ class StreamBackend : public Backend {
 
   int outputFd_;
   int errorFd_;
-  bool terminal_;
+  bool terminal_;  // a terminal that takes escape sequences
   bool colour_;
   int currentAttribute_ = 0x07;
   int outputError_ = 0;

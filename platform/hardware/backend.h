@@ -2,6 +2,7 @@
 // How the virtual PC meets the user: a text stream on standard output, the
 // full screen in a terminal, or a headless harness for tests. One is chosen
 // when the machine starts.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -34,6 +35,8 @@ class Backend {
   // before; an empty one takes it away. Only a terminal shows it, and the
   // console's text does not hold it.
   virtual void progressLine(std::string_view /*cp437*/) {}
+  // The characters a progress line may hold without wrapping; 0 for no limit.
+  virtual size_t progressWidth() const { return 0; }
 
   // The program waits (a key poll, a clock read): make what it showed visible.
   virtual void flush(Hardware&) {}

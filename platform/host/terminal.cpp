@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <cerrno>
 #include <cstring>
 
@@ -43,6 +44,8 @@ int wakeRead = -1;
 int wakeWrite = -1;
 std::atomic<bool> resumed{false};
 std::atomic<bool> resized{false};
+std::atomic<int64_t> suspendedNanoseconds{0};  // Ctrl-Z to fg, all the times so far
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::function<void()> resumeCallback;
@@ -129,7 +132,12 @@ void onSuspend(int) {
   sigaction(SIGTSTP, &stop, nullptr);
   sigset_t suspend = BlockedSignals::only({SIGTSTP});
   sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  struct timespec stopped {
+  }, continued{};
+  clock_gettime(CLOCK_MONOTONIC, &stopped);
   ::raise(SIGTSTP);
+  clock_gettime(CLOCK_MONOTONIC, &continued);
+  suspendedNanoseconds += (continued.tv_sec - stopped.tv_sec) * 1'000'000'000LL + (continued.tv_nsec - stopped.tv_nsec);
   install(SIGTSTP, onSuspend);
   // An orphaned process group is not stopped and gets no SIGCONT: take the
   // terminal back here too.
@@ -275,6 +283,8 @@ std::string readAvailable() {
   }
   return bytes;
 }
+
+std::chrono::nanoseconds timeSuspended() { return std::chrono::nanoseconds(suspendedNanoseconds.load()); }
 
 Size size() {
   winsize window{};

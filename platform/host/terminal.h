@@ -55,6 +55,10 @@ std::string readAvailable();
 // safe there. The exit cleanup runs it; others call release().
 void releaseForExit();
 
+// How long the program has been suspended so far (Ctrl-Z until fg): the
+// time of a task that ran meanwhile is the steady clock's less this.
+std::chrono::nanoseconds timeSuspended();
+
 // The terminal's size in columns and rows; {0, 0} when unknown.
 struct Size {
   int columns = 0;

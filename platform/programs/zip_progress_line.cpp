@@ -1,8 +1,10 @@
 #include "platform/programs/zip_progress_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/hardware/backend.h"
+#include "platform/host/terminal.h"
 
 namespace pc {
 
@@ -15,30 +17,51 @@ ZipProgressLine::ZipProgressLine(Backend& backend, Clock::time_point start) : ba
 
 ZipProgressLine::~ZipProgressLine() { clear(); }
 
-std::string ZipProgressLine::text(const std::string& shownName, uint64_t done, uint64_t size, double bytesPerSecond) {
+std::string ZipProgressLine::text(const std::string& shownName, uint64_t done, uint64_t size, double bytesPerSecond,
+                                  size_t width) {
   unsigned percent = size == 0 ? 100 : static_cast<unsigned>(done * 100 / size);
-  std::string line = "  " + shownName + "  " + std::to_string(percent) + "%";
+  const std::string share = "  " + std::to_string(percent) + "%";
+  std::string rate;
   if (bytesPerSecond > 0) {
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "  %.1f MB/s", bytesPerSecond / 1e6);
-    line += rate;
+    char text[32];
+    std::snprintf(text, sizeof text, "  %.1f MB/s", bytesPerSecond / 1e6);
+    rate = text;
   }
-  return line;
+  const std::string whole = "  " + shownName + share + rate;
+  if (width == 0 || whole.size() <= width) return whole;
+  // The name shortened in its middle, down to a few characters; then without the rate.
+  constexpr size_t kShortestName = 7;  // "ab...yz"
+  for (const std::string& tail : {share + rate, share}) {
+    if (2 + kShortestName + tail.size() > width) continue;
+    const size_t room = width - 2 - tail.size();
+    if (shownName.size() <= room) return "  " + shownName + tail;
+    const size_t front = (room - 3) / 2, back = room - 3 - front;
+    return "  " + shownName.substr(0, front) + "..." + shownName.substr(shownName.size() - back) + tail;
+  }
+  // The percentage alone, its end where even that is too wide.
+  return share.substr(share.size() - std::min(share.size(), width));
 }
 
 void ZipProgressLine::update(const std::string& shownName, uint64_t done, uint64_t size, Clock::time_point now) {
+  update(shownName, done, size, now, std::chrono::duration_cast<Clock::duration>(terminal::timeSuspended()));
+}
+
+void ZipProgressLine::update(const std::string& shownName, uint64_t done, uint64_t size, Clock::time_point now,
+                             Clock::duration suspended) {
   // The rate counts from when this file's bytes began to come in this pass
   // (the method is chosen first, the rest is deflated while the archive is written).
   if (shownName != name_ || done < doneAtStart_) {
     name_ = shownName;
     fileStart_ = now;
+    suspendedAtStart_ = suspended;
     doneAtStart_ = done;
   }
   if (now - lastShown_ < kInterval) return;
   lastShown_ = now;
-  double seconds = std::chrono::duration<double>(now - fileStart_).count();
-  double rate = now - fileStart_ >= kRateAfter && seconds > 0 ? static_cast<double>(done - doneAtStart_) / seconds : 0;
-  std::string line = text(shownName, done, size, rate);
+  const Clock::duration working = now - fileStart_ - (suspended - suspendedAtStart_);
+  double seconds = std::chrono::duration<double>(working).count();
+  double rate = working >= kRateAfter && seconds > 0 ? static_cast<double>(done - doneAtStart_) / seconds : 0;
+  std::string line = text(shownName, done, size, rate, backend_.progressWidth());
   if (line == lastText_) return;
   backend_.progressLine(line);
   lastText_ = line;

@@ -9,6 +9,7 @@
 
 #include "platform/backends/stream_backend.h"
 #include "platform/machine/machine_assembly.h"
+#include "pty_session.h"
 #include "temp_dir.h"
 
 namespace {
@@ -54,6 +55,46 @@ TEST(StreamOutput, ErrorsGoToTheirOwnStreamInTheOrderPrinted) {
   printMixed(shared[1], shared[1]);
   ::close(shared[1]);
   EXPECT_EQ(readAll(shared[0]), "progress\n\nfailed\npartial error\nrest\n\n");
+}
+
+// What a terminal gets: colours unless NO_COLOR holds anything, and no escape
+// sequence at all (colours, the progress line drawn over itself) where TERM
+// is dumb or not set.
+TEST(StreamOutput, TheTerminalsWishesAreKept) {
+  struct Case {
+    const char* term;     // nullptr: not set
+    const char* noColor;  // nullptr: not set
+    bool colours, progress;
+  } cases[] = {
+      {"xterm", nullptr, true, true},  {"xterm", "", true, true},        {"xterm", "1", false, true},
+      {"dumb", nullptr, false, false}, {nullptr, nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term ? c.term : "(no TERM)") + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
+    testing_support::PtySession session([&](const testing_support::PtySession::Child&) {
+      c.term ? ::setenv("TERM", c.term, 1) : ::unsetenv("TERM");
+      c.noColor ? ::setenv("NO_COLOR", c.noColor, 1) : ::unsetenv("NO_COLOR");
+      testing_support::TempDir drive;
+      pc::MachineConfig config;
+      config.startDirectory = drive.path();
+      config.backend = std::make_unique<pc::StreamBackend>(0, 2);  // the terminal is standard input
+      pc::AssembledMachine machine(std::move(config));
+      machine.console().setColours(14, 0);
+      machine.console().print("yellow", true);
+      machine.backend().progressLine("  BIG.TXT  37%");
+      machine.backend().progressLine("");
+      machine.console().print("end", true);
+      return 0;
+    });
+    const std::string shown = session.output("end");
+    EXPECT_EQ(shown.find("\x1b[0;93m") != std::string::npos, c.colours) << shown;
+    EXPECT_EQ(shown.find("37%") != std::string::npos, c.progress) << shown;
+    if (!c.colours && !c.progress) {
+      EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    }
+    EXPECT_NE(shown.find("yellow"), std::string::npos) << shown;
+    session.wait();
+  }
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST(Terminal, SuspendResumeAndResize) {
   PtySession session(
       [](const PtySession::Child& child) {
         pc::terminal::setModeSequences("<enter>", "<leave>", 0);
-        pc::terminal::setResumeCallback([&] { child.say('C'); });
+        pc::terminal::setResumeCallback([&] { child.say(pc::terminal::timeSuspended() >= 300ms ? 'C' : 'c'); });
         pc::terminal::setResizeCallback([&] { child.say(pc::terminal::size().columns == 100 ? 'W' : 'w'); });
         pc::terminal::take();
         child.say('T');
@@ -221,8 +221,9 @@ TEST(Terminal, SuspendResumeAndResize) {
   EXPECT_EQ(processState(session.pid()), 'T');
   EXPECT_TRUE(sameMode(session.slaveMode(), session.originalMode()));
 
+  std::this_thread::sleep_for(300ms);  // stopped all along
   ::kill(session.pid(), SIGCONT);
-  EXPECT_EQ(session.hear(), 'C');
+  EXPECT_EQ(session.hear(), 'C') << "the time it was stopped is counted";
   EXPECT_TRUE(isRaw(session.slaveMode()));
   EXPECT_NE(session.output("<enter>").find("<enter>"), std::string::npos);
 
