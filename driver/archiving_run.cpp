@@ -85,7 +85,10 @@ RunOutcome runArchiving(const Target& target) {
     Text archiverCommand = "pkzip " + directory + baseName + " " + directory + name;
     if (archiverCommand.size() > kMaxArchiverCommand)
       lxorb::errorStop(lxorb::StopKind::InvalidArgument,
-                       "command line for the command processor longer than 124 characters");
+                       "the command for " + directory + text::trimRight(name) + " is " +
+                           std::to_string(archiverCommand.size()) +
+                           " characters long, and DOS takes 124 for the command processor: a shorter directory "
+                           "path will do");
     const int archiverCode = runThroughCommandProcessor(commandProcessor(), archiverCommand);
     processedCount += 1;
     if (archiverCode == kArchiverStopped) {  // Esc, while the archiver waited: the run stops at once

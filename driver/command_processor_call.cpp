@@ -23,6 +23,19 @@ int lastExitCode() {
   return regs.ax & 0xFF;
 }
 
+// What DOS says of a program it could not start, in words.
+Text dosErrorText(int error) {
+  switch (error) {
+    case 2: return "no such program";
+    case 3: return "no such directory";
+    case 5: return "access denied";
+    case 8: return "not enough memory";
+    case 11: return "not a DOS program";
+    case 15: return "no such drive";
+    default: return "DOS could not start it";
+  }
+}
+
 }  // namespace
 
 Text commandProcessor() {
@@ -63,6 +76,7 @@ int runThroughCommandProcessor(const Text& program, const Text& command) {
   CallInterruptX(dos, regs, regs);
   if ((regs.flags & 1) == 0) return lastExitCode();
   int error = static_cast<uint16_t>(regs.ax);
-  Text where = "starting the command processor " + program + " (DOS error " + std::to_string(error) + ")";
+  Text where = "the command processor " + program + " (COMSPEC) cannot be started: " + dosErrorText(error) +
+               " (DOS error " + std::to_string(error) + ")";
   lxorb::errorStop(error == 8 ? lxorb::StopKind::OutOfMemory : lxorb::StopKind::InvalidArgument, where);
 }

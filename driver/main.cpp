@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     tellOfUnwritableOutput(outputError);
     return exitCode == 0 || exitCode == kStoppedByEsc ? kOutputFailed : exitCode;
   } catch (const lxorb::ErrorStop& stop) {
-    std::fprintf(stderr, "lx_orb: %s\n", lxorb::describe(stop).c_str());
+    std::fprintf(stderr, "lx_orb: %s\n", pc::cp437::toUtf8(lxorb::describe(stop)).c_str());
     return lxorb::kErrorStopExitCode;
   }
 }

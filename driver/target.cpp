@@ -59,7 +59,8 @@ Target splitArgument(const Text& typed, const Text& currentDrive, const Text& cu
   bool driveGiven = colon != 0;
   if (driveGiven) {
     // The two characters that end with the first ":"; a ":" in front is an
-    // invalid argument (a substring from position 0).
+    // invalid argument (a substring from position 0), told in the user's terms.
+    if (colon == 1) lxorb::errorStop(lxorb::StopKind::InvalidArgument, typed + " has no drive letter before its \":\"");
     target.drivePart = text::mid(argument, colon - 1, 2);
     rest = text::mid(argument, colon + 1);
   } else {

@@ -9,8 +9,10 @@ namespace pc {
 void say(Machine& machine, const ZipLine& line) { machine.console().print(line.text, true, line.stream); }
 void sayError(Machine& machine, const std::string& text) { say(machine, {text, ConsoleStream::Error}); }
 
-// The console shows code page 437; host names are UTF-8.
-std::string shown(const std::string& hostName) { return cp437::fromUtf8(hostName); }
+std::string shownName(const std::string& hostName, const std::string& dosName) {
+  const std::string inCodePage = cp437::fromUtf8(hostName, '\0');
+  return inCodePage.find('\0') == std::string::npos ? inCodePage : dosName;
+}
 
 std::string archiveNameProblem(DosError error) {
   return error == DosError::FileNotFound ? "not a valid name" : dosErrorText(error);
@@ -20,15 +22,15 @@ ZipLine missingLine(const MissingOperand& missing) {
   return {"  " + missing.operand + (missing.pattern ? "  no file matches" : "  not found")};
 }
 
-ZipLine unreadableLine(const std::string& hostName, const zip::Outcome& outcome) {
+ZipLine unreadableLine(const std::string& fileShown, const zip::Outcome& outcome) {
   const char* why = outcome.problem == zip::Problem::OutOfMemory || outcome.problem == zip::Problem::Inconsistent
                         ? "  not added: "
                         : "  cannot be read: ";
-  return {"  " + shown(hostName) + why + outcome.detail};
+  return {"  " + fileShown + why + outcome.detail};
 }
 
-ZipLine archiveItselfLine(const std::string& hostName) {
-  return {"  " + shown(hostName) + "  is the archive itself; not added", ConsoleStream::Output};
+ZipLine archiveItselfLine(const std::string& fileShown) {
+  return {"  " + fileShown + "  is the archive itself; not added", ConsoleStream::Output};
 }
 
 std::string openProblemText(const zip::Outcome& outcome) {
@@ -50,10 +52,9 @@ std::string notWrittenText(const std::string& archiveDosPath, const zip::Outcome
   return "PKZIP: " + archiveDosPath + " not written, " + why + outcome.detail + "; nothing was changed";
 }
 
-std::string reportText(const zip::EntryReport& report, const std::string& archiveShown) {
-  if (report.upToDate)
-    return "  " + shown(report.name) + "  up to date" + (archiveShown.empty() ? "" : " in " + archiveShown);
-  std::string line = "  " + shown(report.name) + (report.replaced ? "  replaced" : "  added");
+std::string reportText(const zip::EntryReport& report, const std::string& fileShown, const std::string& archiveShown) {
+  if (report.upToDate) return "  " + fileShown + "  up to date" + (archiveShown.empty() ? "" : " in " + archiveShown);
+  std::string line = "  " + fileShown + (report.replaced ? "  replaced" : "  added");
   if (!archiveShown.empty()) line += (report.replaced ? " in " : " to ") + archiveShown;
   if (!report.deflated) return line + ", stored, " + std::to_string(report.size) + " bytes";
   return line + ", deflated, " + std::to_string(report.size) + " -> " + std::to_string(report.storedSize) + " bytes";

@@ -1,5 +1,7 @@
 #include "platform/programs/zip_naming.h"
 
+#include <string_view>
+
 #include "platform/common/ascii_case.h"
 #include "platform/dosfs/dos_filesystem.h"
 
@@ -40,25 +42,32 @@ std::string archiveNameFor(const std::string& fileHostName, const std::string& e
   return styled.empty() ? stem : stem + "." + styled;
 }
 
-ArchiveChoice archiveToWrite(const HostLocation& archive, const std::vector<FileToAdd>& files, size_t fileOperands) {
-  ArchiveChoice choice{archive.hostName};
-  if (!oneNamedFile(files, fileOperands)) return choice;
+std::string archiveToWrite(const HostLocation& archive, const std::vector<FileToAdd>& files, size_t fileOperands) {
+  if (!oneNamedFile(files, fileOperands)) return archive.hostName;
   const FileToAdd& file = files[0];
   if (directoryOf(file.dosPath) != directoryOf(archive.dosPath) ||
       stemOf(nameOf(file.dosPath)) != stemOf(nameOf(archive.dosPath)))
-    return choice;
-  std::string ownName = archiveNameFor(file.hostName, extensionOf(nameOf(archive.dosPath)));
-  if (ownName.size() <= kMaxHostName)
-    choice.hostName = ownName;
-  else if (archive.exists)
-    choice.refused = true;
-  return choice;
+    return archive.hostName;
+  const std::string extension = extensionOf(nameOf(archive.dosPath));
+  std::string ownName = archiveNameFor(file.hostName, extension);
+  if (ownName.size() <= kMaxHostName) return ownName;
+  const size_t extensionSize = extension.empty() ? 0 : extension.size() + 1;  // with its dot
+  size_t keep = kMaxHostName - extensionSize;
+  while (keep > 0 && (static_cast<unsigned char>(ownName[keep]) & 0xC0) == 0x80) --keep;  // not inside a character
+  return ownName.substr(0, keep) + ownName.substr(ownName.size() - extensionSize);
 }
 
 std::string entryNameOf(const std::string& hostName) {
-  std::string name = hostName;
-  for (char& c : name)
-    if (c == '\\') c = '_';
+  std::string name;
+  for (size_t i = 0; i < hostName.size(); ++i) {
+    const std::string_view next = std::string_view(hostName).substr(i + 1, 2);
+    if (hostName[i] == '\\')
+      name += "%5C";
+    else if (hostName[i] == '%' && (next == "5C" || next == "25"))
+      name += "%25";
+    else
+      name += hostName[i];
+  }
   return name;
 }
 

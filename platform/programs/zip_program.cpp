@@ -3,6 +3,7 @@
 // (matched without regard to case). ".ZIP" is appended to a zipfile name
 // without an extension; the files may hold wild cards. It prints one line per
 // file and ends with one of the exit codes of zip_exit_codes.h.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,13 +32,17 @@ class ZipRun {
   std::optional<uint8_t> locateArchive(const std::string& operand);
   uint8_t nothingToAdd();
   void nameFiles(const std::vector<std::string>& operands);
-  std::optional<uint8_t> chooseArchive();
+  std::optional<uint8_t> refuseMissingNames();
+  void chooseArchive();
   std::optional<uint8_t> openArchive();
   void readFiles();
   uint8_t writeArchive();
 
  private:
   void sayLines() const;
+  std::string fileShown(const FileToAdd& file) const { return shownName(file.hostName, nameOf(file.dosPath)); }
+  // The archive's name as the console shows it, once it is written.
+  std::string archiveShown();
 
   Machine& machine_;
   DosFileSystem& files_;
@@ -45,14 +50,16 @@ class ZipRun {
   HostLocation archive_;
   std::string archiveHostName_;
   size_t fileOperands_ = 0;
+  size_t missingNames_ = 0;  // file operands without wild cards that name no file
   std::vector<FileToAdd> toAdd_;
   std::vector<ZipLine> lines_;
   zip::ArchiveUpdate update_;
   ZipProgressLine progress_;
   bool archiveThere_ = false;
   bool cannotOpen_ = false;
-  bool stopped_ = false;             // by Esc, while another program held the archive
-  std::vector<size_t> reportLines_;  // the places of the files' report lines among the lines
+  bool stopped_ = false;                             // by Esc, while another program held the archive
+  std::vector<size_t> reportLines_;                  // the places of the files' report lines among the lines
+  std::map<std::string, std::string> shownByEntry_;  // each file as the console shows it, by its entry's name
 };
 
 std::optional<uint8_t> ZipRun::locateArchive(const std::string& operand) {
@@ -81,21 +88,28 @@ uint8_t ZipRun::nothingToAdd() {
 void ZipRun::nameFiles(const std::vector<std::string>& operands) {
   fileOperands_ = operands.size();
   FileOperands named = filesNamed(files_, operands);
-  for (const MissingOperand& missing : named.missing) lines_.push_back(missingLine(missing));
+  for (const MissingOperand& missing : named.missing) {
+    lines_.push_back(missingLine(missing));
+    if (!missing.pattern) ++missingNames_;
+  }
   toAdd_ = std::move(named.files);
 }
 
-std::optional<uint8_t> ZipRun::chooseArchive() {
-  ArchiveChoice choice = archiveToWrite(archive_, toAdd_, fileOperands_);
-  if (choice.refused) {
-    sayLines();
-    sayError(machine_, "PKZIP: " + archive_.dosPath + " is not the archive of " + shown(toAdd_[0].hostName) +
-                           " (its name would be too long); not written");
-    return zip_exit_code::kBadParameters;
-  }
-  archiveHostName_ = choice.hostName;
-  return std::nullopt;
+// A name that names nothing means a command line other than the one meant
+// (another word taken for a file, COMSPEC naming PKZIP itself): nothing is
+// written rather than a guess. A pattern that matches nothing is no such sign.
+std::optional<uint8_t> ZipRun::refuseMissingNames() {
+  if (missingNames_ == 0) return std::nullopt;
+  sayLines();
+  if (!toAdd_.empty())
+    sayError(machine_, "PKZIP: " + archive_.dosPath + " not written, as " +
+                           (missingNames_ == 1 ? std::string("a file named is")
+                                               : std::to_string(missingNames_) + " files named are") +
+                           " not there");
+  return zip_exit_code::kNothingToAdd;
 }
+
+void ZipRun::chooseArchive() { archiveHostName_ = archiveToWrite(archive_, toAdd_, fileOperands_); }
 
 std::optional<uint8_t> ZipRun::openArchive() {
   if (readAhead_) readAhead_->start();
@@ -103,7 +117,7 @@ std::optional<uint8_t> ZipRun::openArchive() {
   chunking.readAhead = readAhead_;
   update_.setChunking(chunking);
   update_.setProgress([this](const std::string& entryName, uint64_t done, uint64_t size) {
-    progress_.update(shown(entryName), done, size);
+    progress_.update(shownByEntry_[entryName], done, size);
   });
   // While another program holds the archive, the keyboard is polled: Esc stops the wait.
   auto keepWaiting = [this] {
@@ -138,14 +152,15 @@ void ZipRun::readFiles() {
     zip::Outcome outcome = zip::openRegularFile(file.directory.get(), file.hostName, opened, status);
     if (outcome.ok() && archiveStatus && status.st_dev == archiveStatus->st_dev &&
         status.st_ino == archiveStatus->st_ino) {
-      if (!file.fromPattern) lines_.push_back(archiveItselfLine(file.hostName));
+      if (!file.fromPattern) lines_.push_back(archiveItselfLine(fileShown(file)));
       continue;
     }
     zip::EntryReport report;
-    if (outcome.ok())
-      outcome = update_.add(std::move(opened), status, entryNameOf(file.hostName), report, file.directory.get());
+    const std::string entryName = entryNameOf(file.hostName);
+    shownByEntry_[entryName] = fileShown(file);
+    if (outcome.ok()) outcome = update_.add(std::move(opened), status, entryName, report, file.directory.get());
     if (!outcome.ok()) {
-      lines_.push_back(unreadableLine(file.hostName, outcome));
+      lines_.push_back(unreadableLine(fileShown(file), outcome));
       cannotOpen_ = true;
       continue;
     }
@@ -158,7 +173,7 @@ uint8_t ZipRun::writeArchive() {
   zip::Outcome written = update_.commit();
   progress_.clear();
   for (const std::string& stale : update_.staleTemporariesRemoved())
-    sayError(machine_, "PKZIP: removed " + shown(stale) + ", left behind by an interrupted run");
+    sayError(machine_, "PKZIP: removed " + shownName(stale, stale) + ", left behind by an interrupted run");
   if (written.ok()) {
     const std::vector<zip::EntryReport>& reports = update_.reports();
     for (size_t i = 0; i < reports.size(); ++i) {
@@ -166,7 +181,8 @@ uint8_t ZipRun::writeArchive() {
       bool named =
           oneNamedFile(toAdd_, fileOperands_) &&
           archiveWorthNaming(nameOf(toAdd_[0].dosPath), archiveHostName_, archiveThere_ && !reports[i].replaced);
-      lines_[reportLines_[i]] = {reportText(reports[i], named ? shown(archiveHostName_) : ""), ConsoleStream::Output};
+      lines_[reportLines_[i]] = {reportText(reports[i], shownByEntry_[reports[i].name], named ? archiveShown() : ""),
+                                 ConsoleStream::Output};
     }
   }
   sayLines();
@@ -179,6 +195,13 @@ uint8_t ZipRun::writeArchive() {
     return cannotOpen_ ? zip_exit_code::kCannotOpen : zip_exit_code::kNothingToAdd;
   }
   return cannotOpen_ ? zip_exit_code::kCannotOpen : zip_exit_code::kDone;
+}
+
+std::string ZipRun::archiveShown() {
+  if (std::string inCodePage = shownName(archiveHostName_, ""); !inCodePage.empty()) return inCodePage;
+  std::optional<std::string_view> dosName =
+      files_.readDirectory(archive_.directory.get()).names.dosName(archiveHostName_);
+  return dosName ? std::string(*dosName) : nameOf(archive_.dosPath);
 }
 
 void ZipRun::sayLines() const {
@@ -198,7 +221,8 @@ uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateRea
   if (std::optional<uint8_t> failed = run.locateArchive(operands[0])) return *failed;
   if (operands.size() == 1) return run.nothingToAdd();
   run.nameFiles({operands.begin() + 1, operands.end()});
-  if (std::optional<uint8_t> failed = run.chooseArchive()) return *failed;
+  if (std::optional<uint8_t> failed = run.refuseMissingNames()) return *failed;
+  run.chooseArchive();
   if (std::optional<uint8_t> failed = run.openArchive()) return *failed;
   run.readFiles();
   return run.writeArchive();

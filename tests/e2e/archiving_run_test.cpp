@@ -181,6 +181,58 @@ TEST_F(ArchivingRunTest, EveryFileStaysInAnArchiveOfItsOwnAcrossRuns) {
 
 // A file is found by the name the user sees: a long host name by itself, in
 // any case, with "*" across its dots; an 8.3 name as DOS finds it.
+// Files whose archives share a name keep entries of their own, run after
+// run: a backslash is no underscore.
+TEST_F(ArchivingRunTest, FilesThatShareAnArchiveKeepEntriesOfTheirOwn) {
+  dir.write("notes.t\\xt", "backslash\n");
+  dir.write("notes.t_xt", "underscore\n");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    dir.write("notes.t\\xt", "backslash, run " + std::to_string(run) + "\n");
+    ProgramResult result = this->run("notes.*");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::map<std::string, std::string> found;
+    for (const auto& entry : readWithPython(dir / "notes.zip")) found[entry.name] = entry.content;
+    EXPECT_EQ(found,
+              (std::map<std::string, std::string>{{"notes.t%5Cxt", "backslash, run " + std::to_string(run) + "\n"},
+                                                  {"notes.t_xt", "underscore\n"}}));
+  }
+}
+
+// A name too long for the host to take ".zip" as well goes into the archive
+// of its stem cut short, the same on every run.
+TEST_F(ArchivingRunTest, ANameTooLongForItsArchiveGetsTheSameArchiveEveryRun) {
+  const std::string name(253, 'y');  // with ".zip", 257 bytes: more than a host name holds
+  dir.write(name, "a long name\n");
+  const std::string archive = std::string(251, 'y') + ".zip";
+  for (const char* verb : {"added", "replaced"}) {
+    SCOPED_TRACE(verb);
+    ProgramResult result = run("y*");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("  " + name + "  " + verb + (verb[0] == 'a' ? " to " : " in ") + archive),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(hostNames(), (std::set<std::string>{name, archive}));
+    expectArchiveOf(archive, name);
+  }
+}
+
+// A command line the archiver cannot take as its operands fails, and
+// nothing is written: COMSPEC naming PKZIP itself hands it "/C pkzip ...".
+TEST_F(ArchivingRunTest, ACommandLineTheArchiverCannotTakeFailsAndWritesNothing) {
+  dir.write("REPORT.TXT", "report\n");
+  dir.write("OTHER.ZIP", "");
+  ProgramOptions options;
+  options.environment["COMSPEC"] = "Z:\\PKZIP.EXE";
+  options.errorsApart = true;
+  ProgramResult result = run("*.TXT", options);
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_EQ(result.errors,
+            "  pkzip  not found\n  C:\\REPORT  not found\nPKZIP: C:\\C.ZIP not written, as 2 files named are not "
+            "there\nlx_orb: 1 file could not be archived\n");
+  EXPECT_EQ(hostNames(), (std::set<std::string>{"OTHER.ZIP", "REPORT.TXT"}));
+}
+
 TEST_F(ArchivingRunTest, FindsFilesByTheNamesUsersSee) {
   const std::string cafe = "caf\xc3\xa9 r\xc3\xa9sum\xc3\xa9";
   for (const std::string& name : {std::string("Holiday Photo.txt"), std::string("two.dots.name.txt"), cafe + ".txt",
@@ -424,9 +476,10 @@ TEST_F(ArchivingRunTest, TheCommandForTheCommandProcessorHoldsAtMost124Character
       EXPECT_EQ(names, (std::set<std::string>{c.name, base + ".ZIP", "SECOND.TXT", "SECOND.ZIP"}));
     } else {
       EXPECT_EQ(result.exitCode, 70) << result.output;
-      EXPECT_EQ(result.output, kHead + progressLine +
-                                   "lx_orb: Error stop: invalid argument (command line for the command processor "
-                                   "longer than 124 characters)\n");
+      EXPECT_EQ(result.output, kHead + progressLine + "lx_orb: Error stop: invalid argument (the command for C:" +
+                                   dosDirectory + "\\" + c.name +
+                                   " is 125 characters long, and DOS takes 124 for the command processor: a shorter "
+                                   "directory path will do)\n");
       EXPECT_EQ(names, (std::set<std::string>{c.name, "SECOND.TXT"}));
     }
   }
@@ -438,7 +491,10 @@ TEST_F(ArchivingRunTest, ACommandProcessorThatCannotBeStartedEndsTheRun) {
   struct Case {
     const char* comspec;
     int dosError;
-  } cases[] = {{"C:\\NOPE.COM", 2}, {"Z:\\NOPE.COM", 2}, {"C:\\HOST.COM", 11}};
+    const char* why;
+  } cases[] = {{"C:\\NOPE.COM", 2, "no such program"},
+               {"Z:\\NOPE.COM", 2, "no such program"},
+               {"C:\\HOST.COM", 11, "not a DOS program"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comspec);
     ProgramOptions options;
@@ -446,8 +502,10 @@ TEST_F(ArchivingRunTest, ACommandProcessorThatCannotBeStartedEndsTheRun) {
     ProgramResult result = run("*.TXT", options);
     EXPECT_EQ(result.exitCode, 70);
     EXPECT_EQ(result.output, kHead + progress("REPORT.TXT  ") +
-                                 "lx_orb: Error stop: invalid argument (starting the command processor " + c.comspec +
-                                 " (DOS error " + std::to_string(c.dosError) + "))\n");
+                                 "lx_orb: Error stop: invalid argument (the command "
+                                 "processor " +
+                                 c.comspec + " (COMSPEC) cannot be started: " + c.why + " (DOS error " +
+                                 std::to_string(c.dosError) + "))\n");
   }
   EXPECT_EQ(hostNames(), (std::set<std::string>{"HOST.COM", "REPORT.TXT"}));
 

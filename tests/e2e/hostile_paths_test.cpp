@@ -260,8 +260,8 @@ TEST_F(HostilePathsTest, ArchiveEntriesNeverCarryAPath) {
     EXPECT_EQ(entry.name.find_first_of("/\\"), std::string::npos) << entry.name;
     EXPECT_NE(entry.name, "..");
   }
-  EXPECT_TRUE(names.count(".._.._evil.txt"));
-  EXPECT_TRUE(names.count("sub_dir_name.txt"));
+  EXPECT_TRUE(names.count("..%5C..%5Cevil.txt"));
+  EXPECT_TRUE(names.count("sub%5Cdir%5Cname.txt"));
   EXPECT_TRUE(testing_support::unzipTests(drive / "NAMES.ZIP"));
   // What unzip makes of it stays in the directory it unpacks into.
   testing_support::TempDir unpacked;
@@ -335,9 +335,10 @@ TEST_F(NoHostShellTest, AHostCommandProcessorIsNotStarted) {
 }
 
 TEST_F(HostilePathsTest, ControlCharactersOfHostNamesNeverReachTheTerminal) {
-  drive.write(std::string("ctl\x1b]0;title\x07\x1b[2J\x9b"
+  drive.write(std::string("ctl\x1b]0;title\x07\x1b[2J.txt"), "escape sequences in the name");
+  drive.write(std::string("raw\x9b"
                           "31m.txt"),
-              "escape sequences in the name");
+              "a byte of no character: the name is shown by its alias");
   drive.write(
       "\xc2\x9b"
       "2J c1.txt",
@@ -359,6 +360,7 @@ TEST_F(HostilePathsTest, ControlCharactersOfHostNamesNeverReachTheTerminal) {
   for (ssize_t n; (n = ::read(pipeFds[0], block, sizeof block)) > 0;) output.append(block, static_cast<size_t>(n));
   ::close(pipeFds[0]);
   ASSERT_NE(output.find("title"), std::string::npos) << output;  // the names are shown
+  EXPECT_NE(output.find("  RAW31M~1.TXT  added"), std::string::npos) << output;
   for (size_t i = 0; i < output.size(); ++i) {
     auto c = static_cast<unsigned char>(output[i]);
     EXPECT_TRUE(c >= 0x20 || c == '\n') << "control byte " << int(c) << " at " << i;

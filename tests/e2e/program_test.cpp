@@ -97,7 +97,11 @@ TEST(LxOrbProgram, AnswersEveryFormOfTheCommandLine) {
       {{std::string(125, 'A')}, 0, "Processing specified directory\n", ""},
       // DOS passes 126 characters of command line: a blank and the argument.
       {{std::string(126, 'A')}, 2, "", "lx_orb: the command line is 127 characters long; DOS passes at most 126\n"},
-      {{":X"}, 70, "", "lx_orb: Error stop: invalid argument (..."},
+      {{":x"}, 70, "", "lx_orb: Error stop: invalid argument (:X has no drive letter before its \":\")\n"},
+      {{":caf\xc3\xa9"},
+       70,
+       "",
+       "lx_orb: Error stop: invalid argument (:CAF\xc3\xa9 has no drive letter before its \":\")\n"},
   };
   for (const Case& c : cases) {
     std::string shown;

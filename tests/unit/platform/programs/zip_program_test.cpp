@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -134,6 +135,58 @@ TEST_F(ZipProgramTest, WildCardsAddMatchingFilesButNeverTheArchiveItself) {
   EXPECT_EQ(headless->errorTranscript(), "") << "no failure";
 }
 
+// A name that code page 437 cannot show is shown by its DOS name in every
+// line, never with '?' in place of its characters: two files never look the
+// same.
+TEST_F(ZipProgramTest, ANameTheCodePageCannotShowIsShownByItsAlias) {
+  drive.write("\xe6\x9d\xb1\xe4\xba\xac.txt", "tokyo\n");  // two characters of no code page 437 byte
+  drive.write("\xe5\xa4\xa7\xe9\x98\xaa.txt", "osaka\n");
+  std::map<std::string, std::string> aliases;  // host name -> DOS name
+  for (const auto& entry :
+       machine->dos().fileSystem.readDirectory(machine->dos().current()->rootFd.get()).names.entries())
+    aliases[std::string(entry.hostName)] = entry.dosName;
+  const std::string tokyo = aliases.at("\xe6\x9d\xb1\xe4\xba\xac.txt"),
+                    osaka = aliases.at("\xe5\xa4\xa7\xe9\x98\xaa.txt");
+  ASSERT_NE(tokyo, osaka);
+  EXPECT_EQ(pkzip("ALL *.TXT"), 0);
+  EXPECT_EQ(said(), "  " + osaka + "  added, stored, 6 bytes\n  " + tokyo + "  added, stored, 6 bytes\n");
+  // The file's own archive, named in its line by its DOS name too.
+  const std::string stem = tokyo.substr(0, tokyo.find('.'));
+  EXPECT_EQ(pkzip("C:\\" + stem + " C:\\" + tokyo), 0);
+  ASSERT_TRUE(std::filesystem::exists(drive / "\xe6\x9d\xb1\xe4\xba\xac.zip")) << said();
+  std::string archive;
+  for (const auto& entry :
+       machine->dos().fileSystem.readDirectory(machine->dos().current()->rootFd.get()).names.entries())
+    if (entry.hostName == "\xe6\x9d\xb1\xe4\xba\xac.zip") archive = entry.dosName;
+  EXPECT_EQ(said(), "  " + tokyo + "  added to " + archive + ", stored, 6 bytes\n");
+  EXPECT_EQ(said().find('?'), std::string::npos);
+}
+
+// Every host name has an entry name of its own: a backslash, which ZIP
+// readers would take for a separator, is written "%5C", and a "%" that would
+// read as such an escape "%25", so neither "notes.t\xt" nor "a%5Cb" meets
+// another file's entry, run after run.
+TEST_F(ZipProgramTest, NoTwoFilesShareAnEntryName) {
+  const std::map<std::string, std::string> files = {{"notes.t\\xt", "backslash\n"},
+                                                    {"notes.t_xt", "underscore\n"},
+                                                    {"a\\b.txt", "backslash\n"},
+                                                    {"a%5Cb.txt", "its escape, literally\n"},
+                                                    {"100%.txt", "a percent sign\n"}};
+  for (const auto& [name, content] : files) drive.write(name, content);
+  const std::map<std::string, std::string> entries = {{"notes.t%5Cxt", "backslash\n"},
+                                                      {"notes.t_xt", "underscore\n"},
+                                                      {"a%5Cb.txt", "backslash\n"},
+                                                      {"a%255Cb.txt", "its escape, literally\n"},
+                                                      {"100%.txt", "a percent sign\n"}};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(pkzip("ALL *.*"), 0) << said();
+    std::map<std::string, std::string> found;
+    for (const auto& entry : readWithPython(drive / "ALL.ZIP")) found[entry.name] = entry.content;
+    EXPECT_EQ(found, entries);
+  }
+}
+
 TEST_F(ZipProgramTest, EndsWithTheClassicExitCodes) {
   drive.write("in.txt", "some text\n");
   drive.write("text.zip", "this is no archive\n");
@@ -164,7 +217,14 @@ TEST_F(ZipProgramTest, EndsWithTheClassicExitCodes) {
   EXPECT_EQ(hostNames(), (std::set<std::string>{"folder", "in.txt", "text.zip"})) << "no archive was made";
   EXPECT_EQ(testing_support::TempDir::read(drive / "text.zip"), "this is no archive\n");
 
-  // One file there and one not: the archive is made, the code tells of the other.
+  // A name that names nothing: the command line is not the one meant, and nothing is written.
+  EXPECT_EQ(pkzip("OUT IN.TXT MISSING.TXT"), 12);
+  EXPECT_EQ(said(), "  MISSING.TXT  not found\nPKZIP: C:\\OUT.ZIP not written, as a file named is not there\n");
+  EXPECT_FALSE(std::filesystem::exists(drive / "OUT.ZIP"));
+  EXPECT_EQ(pkzip("OUT IN.TXT *.NONE"), 0) << "a pattern may match nothing";
+  std::filesystem::remove(drive / "OUT.ZIP");
+
+  // One file there and one that cannot be read: the archive is made, the code tells of the other.
   EXPECT_EQ(pkzip("OUT IN.TXT FOLDER"), 18);
   EXPECT_EQ(said(), "  in.txt  added, stored, 10 bytes\n  folder  cannot be read: not a regular file\n");
   EXPECT_EQ(headless->errorTranscript(), "  folder  cannot be read: not a regular file\n");
