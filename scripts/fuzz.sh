@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 shift || true
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DLXORB_FUZZ=ON -DLXORB_TESTS=OFF -DLXORB_BENCH=OFF
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
+# Installs the Debian packages that are missing: what building lx_orb needs,
+# and with --tests also what the test command needs (the test frameworks,
+# clang for the fuzz build, doxygen for the toolkit's reference, and the
+# readers and tools the tests run).
+# Uses sudo when not root.
 set -euo pipefail
 
-packages=(
+program=(
   build-essential cmake pkg-config
   libzip-dev libdeflate-dev zlib1g-dev
+)
+tests=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   python3 unzip zip 7zip libarchive-tools tmux attr groff-base
   doxygen
 )
+
+packages=("${program[@]}")
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${tests[@]}") ;;
+  *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

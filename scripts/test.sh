@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. JOBS=N sets the parallel compile and test jobs
+# (one per processor when unset).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 # The code keeps the layout of .clang-format.
 "$root/scripts/format_check.sh"
 jobs=${JOBS:-$(nproc)}
@@ -64,8 +65,8 @@ check_registered() {
 
 # Every build of the test command fails on a warning of the project's code;
 # build/ makes the toolkit's reference and guide too (a routine without its
-# comment fails it).
-"$root/scripts/build.sh" build -DLXORB_WERROR=ON -DLXORB_DOCS=ON
+# comment fails it), and its tests and benchmarks, which run.sh leaves out.
+"$root/scripts/build.sh" build -DLXORB_TESTS=ON -DLXORB_BENCH=ON -DLXORB_WERROR=ON -DLXORB_DOCS=ON
 check_registered build
 run_tests build
 # The installed package, used from outside the tree: the static libraries of
