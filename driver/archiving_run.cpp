@@ -1,17 +1,17 @@
 // The per-file run: the target directory is read into the file table once
-// (a table of 255 rows, or one sized to every match when more match),
+// (a table of 255 rows, or one sized to every match when more match, and
+// beyond the largest table in parts of one table each; see target_parts.h),
 // and every row that is a non-empty file whose name holds neither the
 // program's own name nor "ZIP" is handed to the archiver through the command
 // processor, one archive per file. Esc stops between two files. A run whose
 // program ends with a code other than 0 is a file that could not be archived.
-#include <algorithm>
-#include <limits>
 #include <string>
 
 #include "biosutil.h"
 #include "command_processor_call.h"
 #include "driver.h"
 #include "standard_error.h"
+#include "target_parts.h"
 #include "target_problem.h"
 #include "platform/guest/pc.h"
 #include "platform/guest/placement.h"
@@ -23,53 +23,28 @@ namespace {
 
 constexpr size_t kMaxArchiverCommand = 124;
 constexpr int kArchiverStopped = 255;  // the archiver's code for Esc while it waited
-constexpr int16_t kTableRows = 255;
-constexpr int16_t kLargestTable = std::numeric_limits<int16_t>::max();
 
 void printLine(const Text& line) { pc::console::print(line, true); }
-
-void printAborted() {
-  printLine("");
-  printLine("User Aborted Process");
-}
 
 Text failureLine(long failedCount) {
   return "lx_orb: " + std::to_string(failedCount) + (failedCount == 1 ? " file" : " files") + " could not be archived";
 }
 
-// The target scanned into a table of 255 rows, or, when more entries match,
-// into one with a row for each (scanned again while the directory grows);
-// only beyond the largest table are entries left out.
-FileTable scanTarget(const Text& searchSpec, int16_t& entryCount) {
-  int32_t rows = kTableRows;
-  for (;;) {
-    FileTable table(static_cast<int16_t>(rows));
-    Text spec = searchSpec;
-    ScanDirectory(spec, table, "DAN", entryCount);
-    if (table.entriesLeftOut == 0 || rows == kLargestTable) return table;
-    rows = std::min<int32_t>(kLargestTable, rows + table.entriesLeftOut);
-  }
-}
-
-}  // namespace
-
-RunOutcome runArchiving(const Target& target) {
-  int16_t entryCount = 0;
-  FileTable fileTable = scanTarget(target.searchSpec, entryCount);
-  float processedCount = 0;
+// What the walk over the rows has come to.
+struct Walk {
+  float processedCount = 0;  // archiver runs made
   long failedCount = 0;
-  bool stopped = false;
+  bool stopped = false;  // by Esc
+};
 
+// The rows of one part of the target, in order; false when Esc stopped the run.
+bool walkRows(const FileTable& fileTable, int16_t entryCount, const Target& target, Walk& walk) {
   // The row counts in a wider type: the largest table's last row is the
   // highest an int16_t holds.
   const int32_t lastRow = entryCount;
   for (int32_t row = 1; row <= lastRow; ++row) {
     const Text typed = pc::pollKey();
-    if (typed.size() == 1 && text::code(typed[0]) == key::kEsc) {
-      stopped = true;
-      printAborted();
-      break;
-    }
+    if (typed.size() == 1 && text::code(typed[0]) == key::kEsc) return false;
     const Text& name = fileTable.cell(static_cast<int16_t>(row), 0);
     if (text::contains(name, "LX_ORB") || text::contains(name, "ZIP")) continue;
     if (text::value(fileTable.cell(static_cast<int16_t>(row), 3)) == 0) continue;
@@ -90,29 +65,41 @@ RunOutcome runArchiving(const Target& target) {
                            " characters long, and DOS takes 124 for the command processor: a shorter directory "
                            "path will do");
     const int archiverCode = runThroughCommandProcessor(commandProcessor(), archiverCommand);
-    processedCount += 1;
-    if (archiverCode == kArchiverStopped) {  // Esc, while the archiver waited: the run stops at once
-      stopped = true;
-      printAborted();
-      break;
+    walk.processedCount += 1;
+    if (archiverCode == kArchiverStopped) return false;  // Esc, while the archiver waited: the run stops at once
+    if (archiverCode != 0) ++walk.failedCount;
+  }
+  return true;
+}
+
+}  // namespace
+
+RunOutcome runArchiving(const Target& target) {
+  Walk walk;
+  TargetParts parts(target.searchSpec);
+  FileTable fileTable;
+  int16_t entryCount = 0;
+  bool anyEntry = false;
+  while (!walk.stopped && parts.next(fileTable, entryCount)) {
+    anyEntry |= entryCount > 0;
+    if (!walkRows(fileTable, entryCount, target, walk)) {
+      walk.stopped = true;
+      printLine("");
+      printLine("User Aborted Process");
     }
-    if (archiverCode != 0) ++failedCount;
   }
 
   pc::console::setColours(colour::kYellow, colour::kBlack);
   printLine("");
-  if (fileTable.entriesLeftOut > 0)
-    printLine(std::to_string(fileTable.entriesLeftOut) +
-              " more matching entries were left out: one run takes at most " + std::to_string(fileTable.highestRow()));
-  if (failedCount > 0) printErrorLine(failureLine(failedCount));
+  if (walk.failedCount > 0) printErrorLine(failureLine(walk.failedCount));
   // A drive or directory that is not there, or could not be read, is a failure too, not an empty match.
-  if (entryCount == 0) {
+  if (!anyEntry) {
     if (TargetProblem problem = targetProblem(target); problem != TargetProblem::None) {
       printErrorLine(targetProblemLine(problem, target));
-      ++failedCount;
+      ++walk.failedCount;
     }
   }
-  printLine(text::signedDigits(static_cast<long>(processedCount)) + " files processed");
+  printLine(text::signedDigits(static_cast<long>(walk.processedCount)) + " files processed");
   pc::console::setColours(colour::kWhite, colour::kBlack);
-  return {failedCount, stopped};
+  return {walk.failedCount, walk.stopped};
 }

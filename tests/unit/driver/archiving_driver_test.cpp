@@ -122,17 +122,23 @@ TEST_F(ArchivingDriverTest, ACommandProcessorThatCannotStartIsAnErrorStopOfItsKi
   EXPECT_TRUE(archives().empty());
 }
 
-TEST_F(ArchivingDriverTest, TheLargestTableIsWalkedToItsLastRow) {
-  // Beside the four of the fixture: 32,767 rows, the most a table holds, and
-  // one entry more, left out.
-  for (int i = 0; i < 32'764; ++i) drive.write("E" + std::to_string(i) + ".TXT", "");
+// However many entries match, every one is taken: beyond the 32,767 rows of
+// the largest table, the rest come in a table of their own.
+TEST_F(ArchivingDriverTest, EveryMatchingEntryIsTakenBeyondTheLargestTable) {
+  // Beside the four of the fixture: empty files to fill the largest table,
+  // and two files whose names come after its last row.
+  for (int i = 0; i < 32'763; ++i) drive.write("E" + std::to_string(i) + ".TXT", "");
+  drive.write("Y.TXT", "after the table, first\n");
+  drive.write("Z.TXT", "after the table\n");
   start({}, " *.TXT");
   EXPECT_EQ(runDriver(), 0);
   const std::string transcript = headless->transcript();
-  EXPECT_NE(transcript.find("\n1 more matching entries were left out: one run takes at most 32767\n"),
-            std::string::npos)
-      << transcript.substr(transcript.size() > 400 ? transcript.size() - 400 : 0);
-  EXPECT_NE(transcript.find("\n 3 files processed\n"), std::string::npos);
+  const std::string tail = transcript.substr(transcript.size() > 400 ? transcript.size() - 400 : 0);
+  EXPECT_TRUE(transcript.ends_with(progress("Y.TXT       ") + "  Y.TXT  added, stored, 23 bytes\n" +
+                                   progress("Z.TXT       ") +
+                                   "  Z.TXT  added, stored, 16 bytes\n\n 5 files processed\n"))
+      << tail;
+  EXPECT_EQ(archives(), (std::set<std::string>{"A.ZIP", "B.ZIP", "C.ZIP", "Y.ZIP", "Z.ZIP"}));
 }
 
 }  // namespace
