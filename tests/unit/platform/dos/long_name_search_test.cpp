@@ -1,14 +1,18 @@
 // The long-name searches (INT 21h 714Eh, 714Fh, 71A1h): the host name beside
-// the DOS name in the caller's find-data record.
+// the DOS name in the caller's find-data record; and what both these and
+// find first (4Eh) match.
 #include <map>
+#include <set>
 #include <string>
 
+#include "biosutil.h"
 #include "dos_fixture.h"
 #include "platform/dos/dos_long_search.h"
 
 namespace {
 
 namespace fd = pc::find_data;
+using lxorb::Text;
 
 struct Found {
   uint32_t attributes = 0;
@@ -65,6 +69,18 @@ class LongNameSearchTest : public DosDriveTest {
     EXPECT_TRUE(close.carry()) << "a closed handle is no search";
     EXPECT_EQ(close.ax, 6);
     return all;
+  }
+
+  // The DOS names that 4Eh and 4Fh find (normal files), as the DTA holds them.
+  static std::set<std::string> found(const std::string& spec) {
+    std::set<std::string> names;
+    Text buffer;
+    int16_t done = 0;
+    const int16_t normalFiles = 0;
+    for (lxorb::FindFirstEntry(spec, buffer, done, normalFiles); done == 0;
+         lxorb::FindNextEntry(spec, buffer, done, normalFiles))
+      names.insert(buffer.substr(30, buffer.find('\0', 30) - 30));
+    return names;
   }
 
   static Found read(const pc::Placement& placed) {
@@ -138,6 +154,55 @@ TEST_F(LongNameSearchTest, AttributesAllowedAndRequiredPatternsAndErrors) {
   pc::interrupt(0x21, other);
   EXPECT_TRUE(other.carry());
   EXPECT_EQ(other.ax, 0x7100);
+}
+
+// Find first (4Eh) and the long-name find first match a long host name by
+// itself as well as by its alias; an 8.3 host name matches as on DOS.
+TEST_F(LongNameSearchTest, ALongNameMatchesByItselfAnd83NamesAsOnDos) {
+  drive.write("Holiday Photo.jpg", "photo");
+  drive.write("two.dots.name.txt", "dots");
+  drive.write("caf\xc3\xa9 r\xc3\xa9sum\xc3\xa9.txt", "cv");  // UTF-8 on the host
+  drive.write("REPORT", "report");
+  drive.write(std::string(90, 'x') + ".txt", "long");
+  const std::string cafe = found("CAF*.TXT").size() == 1 ? *found("CAF*.TXT").begin() : "";
+  ASSERT_EQ(cafe.substr(0, 3), "CAF") << "the alias of the name with accents";
+  struct Case {
+    std::string pattern;  // as a DOS program passes it: code page 437, capitals
+    std::set<std::string> names;
+  } cases[] = {
+      {std::string(90, 'X') + ".TXT", {"XXXXXX~1.TXT"}},  // longer than a DOS path may be
+      {"LONG FILE NAME.TXT", {"LONGFI~1.TXT"}},
+      {"long file name.TXT", {"LONGFI~1.TXT"}},
+      {"?ONG FILE NAME.TXT", {"LONGFI~1.TXT"}},
+      {"HOLIDAY PHOTO.JPG", {"HOLIDA~1.JPG"}},
+      {"HOLIDAY*", {"HOLIDA~1.JPG"}},  // by the long name: the alias has an extension
+      {"TWO.DOTS.NAME.TXT", {"TWODOT~1.TXT"}},
+      {"TWO.*", {"TWODOT~1.TXT"}},  // "*" across the dots of a long name
+      {"*.NAME.TXT", {"TWODOT~1.TXT"}},
+      {"CAF\x82 R\x82SUM\x82.TXT", {cafe}},
+      {"CAF\x90 R\x90SUM\x90.TXT", {cafe}},  // e acute in capitals
+      // "*" matches the whole of a long name, and, as on DOS, 8.3 names without an extension.
+      {"*NAME*", {"LONGFI~1.TXT", "TWODOT~1.TXT", "REPORT"}},
+      // 8.3 host names, in any case, only by their DOS names.
+      {"README.TXT", {"README.TXT"}},
+      {"R*", {"REPORT"}},
+      {"R*.*", {"README.TXT", "README~1.TXT", "REPORT"}},
+      {"*.TXT",
+       {"ABCDEFGH.TXT", "EMPTY.TXT", "LOCKED.TXT", "LONGFI~1.TXT", "PLAIN.TXT", "README.TXT", "README~1.TXT",
+        "TWODOT~1.TXT", "XXXXXX~1.TXT", cafe}},
+      {"NOTHERE.TXT", {}},
+      {"NO SUCH NAME.TXT", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(found(c.pattern), c.names);
+    std::set<std::string> byLongSearch;
+    for (const auto& [longName, entry] : findAll(c.pattern, 0))
+      byLongSearch.insert(entry.shortName.empty() ? longName : entry.shortName);
+    EXPECT_EQ(byLongSearch, c.names) << "the long-name search matches the same";
+  }
+  EXPECT_EQ(dosCall(0x4E00, "NO SUCH NAME.TXT").ax, 2) << "no file, as for a DOS name";
+  EXPECT_EQ(dosCall(0x4E00, "NOWHERE\\LONG NAME.TXT").ax, 3);
 }
 
 }  // namespace
