@@ -203,10 +203,10 @@ TEST_F(ArchivingRunTest, FilesThatShareAnArchiveKeepEntriesOfTheirOwn) {
 // of its stem cut short, the same on every run.
 TEST_F(ArchivingRunTest, ANameTooLongForItsArchiveGetsTheSameArchiveEveryRun) {
   const std::string name(253, 'y');  // with ".zip", 257 bytes: more than a host name holds
-  dir.write(name, "a long name\n");
   const std::string archive = std::string(251, 'y') + ".zip";
   for (const char* verb : {"added", "replaced"}) {
     SCOPED_TRACE(verb);
+    dir.write(name, std::string("a long name, ") + verb + "\n");
     ProgramResult result = run("y*");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("  " + name + "  " + verb + (verb[0] == 'a' ? " to " : " in ") + archive),

@@ -93,7 +93,7 @@ TEST(LxOrbProgram, AnswersEveryFormOfTheCommandLine) {
       {{"--", "*.TXT"}, 0, "\n 2 files processed\n", ""},
       {{"--", "--bogus"}, 0, "Processing specified directory\n\n 0 files processed\n", ""},
       {{"-"}, 0, "Processing specified directory\n\n 0 files processed\n", ""},
-      {{"A.TXT"}, 0, "  A.TXT  replaced, stored, 2 bytes\n\n 1 files processed\n", ""},
+      {{"A.TXT"}, 0, "  A.TXT  up to date\n\n 1 files processed\n", ""},
       {{std::string(125, 'A')}, 0, "Processing specified directory\n", ""},
       // DOS passes 126 characters of command line: a blank and the argument.
       {{std::string(126, 'A')}, 2, "", "lx_orb: the command line is 127 characters long; DOS passes at most 126\n"},
