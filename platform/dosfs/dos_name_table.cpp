@@ -77,8 +77,7 @@ size_t DosNameTable::StemSlot::hash() const { return static_cast<size_t>(mixedHa
 
 DosNameTable::Entry DosNameTable::entryOf(Id id) const {
   const Binding& listed = binding(id);
-  return Entry{listed.dosNameText(), listed.hostName(),
-               std::string_view(listed.templateForm.data(), listed.templateForm.size())};
+  return Entry{listed.dosNameText(), listed.hostName(), TemplateText{dos_names::templateFormOf(listed.dosNameText())}};
 }
 
 bool DosNameTable::listedBefore(Id a, Id b) const {
@@ -193,7 +192,6 @@ void DosNameTable::bind(Id id, const FixedName& dosName) {
   Binding& named = binding(id);
   named.dosName = dosName;
   named.dosSize = static_cast<uint8_t>(dosName.view().size());
-  named.templateForm = dos_names::templateFormOf(named.dosNameText());
 }
 
 void DosNameTable::forget(Id id) {

@@ -10,7 +10,7 @@
 // Entries that come and go cost O(log n) each in a directory of n entries
 // (hash lookups and one ordered insertion or removal), so a directory of
 // hundreds of thousands of entries costs no more per change than a small one.
-// Beside its host name, an entry costs about 70 bytes once named (its
+// Beside its host name, an entry costs about 60 bytes once named (its
 // binding, its places in the two hash tables and in the listing), and about
 // as much again for a moment while a directory read for the first time is
 // named.
@@ -34,11 +34,17 @@ namespace pc {
 
 class DosNameTable {
  public:
-  // Views into the table, valid until its next change.
+  // A DOS name in the eleven-character form of a pattern template, as text.
+  struct TemplateText {
+    dos_names::TemplateForm form;
+    operator std::string_view() const { return {form.data(), form.size()}; }
+  };
+  // Views into the table, valid until its next change, and the DOS name's
+  // template form.
   struct Entry {
     std::string_view dosName;
     std::string_view hostName;
-    std::string_view templateForm;  // the DOS name in the eleven-character form of a pattern template
+    TemplateText templateForm;
   };
 
   // The entries present, by DOS name (then host name).
@@ -124,7 +130,6 @@ class DosNameTable {
     uint8_t dosSize = 0;           // 0: no DOS name yet, or a free place
     bool present = false;          // false: gone, its alias kept for its return
     dos_names::FixedName dosName;  // its own DOS name, plain or alias
-    dos_names::TemplateForm templateForm{};
     // Plain: `dosName` holds the plain name it may keep; Alias: the basis of
     // its alias, packed; Twin: the same, for an entry whose plain name
     // another holds.
@@ -132,7 +137,7 @@ class DosNameTable {
     std::string_view hostName() const { return {hostBytes, hostSize}; }
     std::string_view dosNameText() const { return {dosName.bytes.data(), dosSize}; }
   };
-  static_assert(sizeof(Binding) <= 40, "one for each entry of a large directory");
+  static_assert(sizeof(Binding) <= 32, "one for each entry of a large directory");
   // A binding by its host name.
   struct HostSlot {
     uint32_t hostHash = 0;

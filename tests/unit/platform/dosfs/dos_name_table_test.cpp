@@ -384,7 +384,7 @@ TEST(DosNameTable, AFirstReadingGivesTheNamesTheRulesGive) {
       ASSERT_LT(previous, entry.dosName);
       previous = entry.dosName;
       ASSERT_EQ(table.hostName(entry.dosName), std::optional<std::string_view>(entry.hostName));
-      ASSERT_EQ(entry.templateForm, dos_names::templateForm(entry.dosName));
+      ASSERT_EQ(std::string_view(entry.templateForm), dos_names::templateForm(entry.dosName));
     }
   }
 }
