@@ -11,6 +11,7 @@
 
 #include "platform/host/unique_fd.h"
 #include "platform/common/dos_error.h"
+#include "platform/host/local_time.h"
 
 namespace pc {
 
@@ -57,15 +58,6 @@ std::optional<HostEntryView> viewHostEntry(int directoryFd, const std::string& h
 // denied) when the host refuses, or keeps no extended attributes and the
 // hidden, system or archive bit must be stored. Nothing changes on failure.
 DosError setDosAttributes(const HostEntry& entry, uint8_t attributes);
-
-struct DosTimestamp {
-  uint16_t time = 0;  // hours << 11 | minutes << 5 | seconds / 2
-  uint16_t date = 0;  // (year - 1980) << 9 | month << 5 | day
-};
-
-// The host time in local time, packed; held to 1980-01-01 00:00:00 and
-// 2107-12-31 23:59:58.
-DosTimestamp dosTimestamp(time_t seconds);
 
 // The size DOS shows: 0 for a directory, at most 2,147,483,647.
 uint32_t dosSize(const struct stat& status);

@@ -7,17 +7,6 @@
 
 namespace pc::zip {
 
-// A DOS date and time, as an entry's headers hold them.
-struct DosStamp {
-  uint16_t time = 0;  // hours, minutes, seconds / 2
-  uint16_t date = 0;  // years since 1980, month, day
-  bool operator==(const DosStamp&) const = default;
-};
-
-// The local time of `seconds` as a DOS date, held to what one can say:
-// 1980-01-01 00:00:00 to 2107-12-31 23:59:58.
-DosStamp dosStampOf(time_t seconds);
-
 // The extended timestamp's modification time: 32 bits of UTC seconds, signed
 // before 1970 and taken as unsigned after 2038 (the DOS date tells which), up
 // to 2106; none outside that.

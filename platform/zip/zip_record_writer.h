@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/local_time.h"
 #include "platform/zip/zip_names_times.h"
 #include "platform/zip/zip_records.h"
 
@@ -14,7 +15,7 @@ namespace pc::zip {
 struct NewEntry {
   std::string name;  // host bytes
   bool deflated = false;
-  DosStamp stamp;
+  DosTimestamp stamp;
   std::optional<uint32_t> modified;  // the extended timestamp, where it can say the time
   uint32_t unixMode = 0;             // type and permission bits
   uint32_t crc = 0;

@@ -10,6 +10,7 @@
 
 #include "platform/common/ascii_case.h"
 #include "platform/host/file_identity.h"
+#include "platform/host/local_time.h"
 #include "platform/zip/zip_archive_check.h"
 #include "platform/zip/zip_archive_output.h"
 #include "platform/zip/zip_archive_replacement.h"
@@ -41,7 +42,7 @@ struct Added {
 NewEntry entryFor(const std::string& name, const struct stat& info) {
   NewEntry entry;
   entry.name = name;
-  entry.stamp = dosStampOf(info.st_mtime);
+  entry.stamp = dosTimestamp(info.st_mtime);
   entry.modified = extendedTimestampOf(info.st_mtime);
   entry.unixMode = static_cast<uint32_t>(S_IFREG | (info.st_mode & 0777));
   entry.size = static_cast<uint64_t>(info.st_size);
