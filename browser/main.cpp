@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,8 +29,9 @@ int main(int argc, char**) {
     std::fprintf(stderr, "browse: needs a terminal on standard input and output\n");
     return 2;
   }
-  pc::tellOfMistypedThreadCount();  // before the screen is taken, where it stays to be read
-  std::setlocale(LC_TIME, "");      // dates as the user writes them
+  if (std::optional<std::string> line = pc::mistypedThreadCount())  // before the screen is taken, to stay readable
+    std::fprintf(stderr, "browse: %s\n", line->c_str());
+  std::setlocale(LC_TIME, "");  // dates as the user writes them
   std::error_code unknown;
   browser::setHostDirectoryOfC(std::filesystem::current_path(unknown).string());
   pc::MachineConfig config;

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     return kArgumentsRefused;
   }
 
-  pc::tellOfMistypedThreadCount();  // before the first line of the run
+  if (std::optional<std::string> line = pc::mistypedThreadCount())  // before the first line of the run
+    std::fprintf(stderr, "lx_orb: %s\n", line->c_str());
   pc::MachineConfig config;
   config.environment = pc::hostEnvironment();
   for (const std::string& line : unusedSettings(config.environment)) std::fprintf(stderr, "lx_orb: %s\n", line.c_str());

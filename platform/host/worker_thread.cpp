@@ -4,9 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/host/signal_mask.h"
 
@@ -27,18 +25,13 @@ unsigned threadCountIn(const char* text) {
 
 }  // namespace
 
-void tellOfMistypedThreadCount() {
-  static std::once_flag told;
-  std::call_once(told, [] {
-    const char* text = std::getenv("LX_ORB_THREADS");
-    if (text && *text != '\0' && threadCountIn(text) == 0)
-      std::fprintf(stderr, "%s: LX_ORB_THREADS=%s is not a number from 1 to 256; one thread per processor is used\n",
-                   program_invocation_short_name, text);
-  });
+std::optional<std::string> mistypedThreadCount() {
+  const char* text = std::getenv("LX_ORB_THREADS");
+  if (!text || *text == '\0' || threadCountIn(text) != 0) return std::nullopt;
+  return std::string("LX_ORB_THREADS=") + text + " is not a number from 1 to 256; one thread per processor is used";
 }
 
 unsigned threadsToUse() {
-  tellOfMistypedThreadCount();
   if (const char* text = std::getenv("LX_ORB_THREADS"))
     if (unsigned wanted = threadCountIn(text)) return wanted;
   // Asked once: the answer does not change during a run.

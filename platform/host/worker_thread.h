@@ -6,15 +6,17 @@
 // makes a temporary file, never by a worker meanwhile.
 #include <pthread.h>
 
+#include <optional>
+#include <string>
+
 namespace pc {
 
 // LX_ORB_THREADS when it holds a number from 1 to 256, else one per
 // processor this process may run on.
 unsigned threadsToUse();
-// Tells on standard error, once, of an LX_ORB_THREADS set to anything else;
-// a program calls it before it writes anything (or takes the screen), and
-// threadsToUse() calls it too.
-void tellOfMistypedThreadCount();
+// What a program should tell its user of an LX_ORB_THREADS set to anything
+// but such a number (an empty one counts as unset), or nothing.
+std::optional<std::string> mistypedThreadCount();
 
 // Runs `body(argument)` on a new thread with a stack big enough for
 // libdeflate and the walk over a deflated chunk's blocks; false when the
