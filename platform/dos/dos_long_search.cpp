@@ -10,6 +10,7 @@
 #include "platform/common/dos_reply.h"
 #include "platform/common/cp437.h"
 #include "platform/dos/dos_file_services.h"
+#include "platform/dos/dos_search_start.h"
 #include "platform/dosfs/dos_attributes.h"
 #include "platform/dosfs/dos_names.h"
 
@@ -17,11 +18,10 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t kOnlyWhenAsked = dos_attribute::kHidden | dos_attribute::kSystem | dos_attribute::kDirectory;
 constexpr uint16_t kUntranslatable = 0x0001;
 
 bool admitted(uint8_t attributes, uint8_t allowed, uint8_t required) {
-  return (attributes & kOnlyWhenAsked & ~allowed) == 0 && (attributes & required) == required;
+  return searchAdmits(attributes, allowed) && (attributes & required) == required;
 }
 
 // A host time as a 64-bit count of 100 ns since 1601, or the DOS time in the
@@ -51,34 +51,27 @@ struct Record {
 LongNameSearches::Found LongNameSearches::findFirst(Machine& machine, const std::string& spec, uint8_t allowed,
                                                     uint8_t required, bool dosTimes, RecordAddress record) {
   DosFileSystem& fs = machine.dos().fileSystem;
-  DosPath path;
-  if (DosError error = fs.parse(spec, LastComponent::Pattern, path); error != DosError::None)
-    return {error == DosError::FileNotFound ? DosError::FileNotFound : DosError::PathNotFound};
-  if (path.trailingSeparator) return {DosError::PathNotFound};
-  if (path.components.empty()) return {DosError::FileNotFound};
-  std::optional<dos_names::SearchPattern> pattern = dos_names::SearchPattern::of(path.components.back());
-  if (!pattern) return {DosError::FileNotFound};
-  auto wanted = [&](const std::string& name) { return pattern->matchesDosName(dos_names::templateForm(name)); };
+  SearchStart start;
+  if (DosError error = startSearch(fs, spec, start); error != DosError::None) return {error};
+  const dos_names::SearchPattern& pattern = *start.pattern;
+  const bool atRoot = start.atRoot;
+  auto wanted = [&](const std::string& name) { return pattern.matchesDosName(dos_names::templateForm(name)); };
 
   Search search;
   search.allowed = allowed;
   search.required = required;
   search.dosTimes = dosTimes;
-  search.drive = path.drive;
-  const Drive* drive = fs.drive(path);
-  const bool atRoot = path.components.size() == 1;
-  if (drive->builtIn) {
-    if (!atRoot) return {DosError::PathNotFound};
+  search.drive = start.path.drive;
+  search.directory = std::move(start.directory);
+  if (start.drive->builtIn) {
     for (const auto& [name, program] : machine.programs().all())
       if (wanted(name)) search.candidates.push_back({name, "", false});
   } else {
-    if (DosError error = fs.openDirectory(path, path.components.size() - 1, search.directory); error != DosError::None)
-      return {error == DosError::AccessDenied ? error : DosError::PathNotFound};
     if (!atRoot)
       for (const char* link : {".", ".."})
         if (wanted(link)) search.candidates.push_back({link, link, true});
     for (const DosNameTable::Entry& entry : fs.readDirectory(search.directory.get()).names.entries())
-      if (pattern->matches(entry.templateForm, entry.hostName))
+      if (pattern.matches(entry.templateForm, entry.hostName))
         search.candidates.push_back({std::string(entry.dosName), std::string(entry.hostName), false});
   }
   Found found;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/dos/dos_file_services.h"
+#include "platform/dos/dos_search_start.h"
 #include "platform/dosfs/dos_names.h"
 #include "platform/board/machine.h"
 #include "platform/common/dos_reply.h"
@@ -14,13 +15,6 @@
 namespace pc {
 
 namespace {
-
-// Hidden, system and directory entries are found only when asked for.
-constexpr uint8_t kOnlyWhenAsked = dos_attribute::kHidden | dos_attribute::kSystem | dos_attribute::kDirectory;
-
-bool admitted(uint8_t entryAttributes, uint8_t searchAttributes) {
-  return (entryAttributes & kOnlyWhenAsked & ~searchAttributes) == 0;
-}
 
 // A volume label as DOS names it in a DTA: a dot after the eighth character.
 std::string labelName(const std::string& label) {
@@ -33,29 +27,23 @@ std::string labelTemplateForm(const std::string& label) {
   return form;
 }
 
-DosError findFirstError(DosError parseError) {
-  return parseError == DosError::FileNotFound ? DosError::FileNotFound : DosError::PathNotFound;
-}
-
 }  // namespace
 
 DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8_t attributes) {
   DosFileSystem& fs = machine.dos().fileSystem;
-  DosPath path;
-  DosError error = fs.parse(spec, LastComponent::Pattern, path);
-  if (error != DosError::None) return findFirstError(error);
-  if (path.trailingSeparator) return DosError::PathNotFound;
-  if (path.components.empty()) return DosError::FileNotFound;
-  std::optional<dos_names::SearchPattern> pattern = dos_names::SearchPattern::of(path.components.back());
-  if (!pattern) return DosError::FileNotFound;
+  SearchStart start;
+  if (DosError error = startSearch(fs, spec, start); error != DosError::None) return error;
+  const DosPath& path = start.path;
+  const dos_names::SearchPattern& pattern = *start.pattern;
+  const Drive* drive = start.drive;
+  const bool atRoot = start.atRoot;
 
   Search search;
-  search.pattern = pattern->dosTemplate();
+  search.pattern = pattern.dosTemplate();
   search.attributes = attributes;
   search.drive = path.drive;
-  const Drive* drive = fs.drive(path);
-  bool atRoot = path.components.size() == 1;
-  auto wanted = [&](std::string_view templateForm) { return pattern->matchesDosName(templateForm); };
+  search.directory = std::move(start.directory);
+  auto wanted = [&](std::string_view templateForm) { return pattern.matchesDosName(templateForm); };
 
   bool labelOnly = attributes == dos_attribute::kVolumeLabel;
   bool unread = false;  // the host could not read the directory
@@ -64,13 +52,10 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
     search.candidates.push_back({Candidate::Kind::Label, labelName(drive->label), ""});
 
   if (drive->builtIn) {
-    if (!atRoot) return DosError::PathNotFound;
     if (!labelOnly)
       for (const auto& [name, program] : machine.programs().all())
         if (wanted(dos_names::templateForm(name))) search.candidates.push_back({Candidate::Kind::Program, name, ""});
   } else {
-    error = fs.openDirectory(path, path.components.size() - 1, search.directory);
-    if (error != DosError::None) return error == DosError::AccessDenied ? error : DosError::PathNotFound;
     if (!labelOnly) {
       if (!atRoot) {
         if (wanted(dos_names::templateForm("."))) search.candidates.push_back({Candidate::Kind::Self, ".", "."});
@@ -78,7 +63,7 @@ DosError DosSearches::findFirst(Machine& machine, const std::string& spec, uint8
       }
       DosFileSystem::DirectoryNames listing = fs.readDirectory(search.directory.get());
       for (const DosNameTable::Entry& entry : listing.names.entries())
-        if (pattern->matches(entry.templateForm, entry.hostName))
+        if (pattern.matches(entry.templateForm, entry.hostName))
           search.candidates.push_back(
               {Candidate::Kind::HostEntry, std::string(entry.dosName), std::string(entry.hostName)});
       fs.tellUnreadable(path, path.components.size() - 1, listing.failure);
@@ -139,7 +124,7 @@ bool DosSearches::advance(Machine& machine, Search& search, uint32_t& position, 
         return true;
       case Candidate::Kind::Self:
       case Candidate::Kind::Parent:
-        if (!admitted(dos_attribute::kDirectory, search.attributes)) continue;
+        if (!searchAdmits(dos_attribute::kDirectory, search.attributes)) continue;
         if (::fstatat(search.directory.get(), candidate.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         found.attributes = dos_attribute::kDirectory;
         found.stamp = dosTimestamp(status.st_mtim.tv_sec);
@@ -148,7 +133,7 @@ bool DosSearches::advance(Machine& machine, Search& search, uint32_t& position, 
         std::optional<HostEntryView> entry = viewHostEntry(search.directory.get(), candidate.hostName);
         if (!entry) continue;  // gone since the search started
         found.attributes = entry->attributes;
-        if (!admitted(found.attributes, search.attributes)) continue;
+        if (!searchAdmits(found.attributes, search.attributes)) continue;
         found.stamp = dosTimestamp(entry->status.st_mtim.tv_sec);
         found.size = dosSize(entry->status);
         if (const auto& fileFound = machine.dos().fileFound; fileFound && S_ISREG(entry->status.st_mode))
