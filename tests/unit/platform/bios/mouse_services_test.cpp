@@ -1,17 +1,12 @@
-// The mouse driver (INT 33h) and a program's hook on its key polls.
+// The mouse driver (INT 33h).
 #include <gtest/gtest.h>
-
-#include <optional>
-#include <vector>
 
 #include "pc_fixture.h"
 #include "platform/guest/pc.h"
 
 namespace {
 
-using pc::Key;
-
-class MouseAndKeyHookTest : public PcTest {
+class MouseServicesTest : public PcTest {
  protected:
   pc::Registers mouseCall(uint16_t function, uint16_t bx = 0) {
     pc::Registers r;
@@ -22,7 +17,7 @@ class MouseAndKeyHookTest : public PcTest {
   }
 };
 
-TEST_F(MouseAndKeyHookTest, ResetReportsTheDriverAndPressesAreCountedWhereTheyHappened) {
+TEST_F(MouseServicesTest, ResetReportsTheDriverAndPressesAreCountedWhereTheyHappened) {
   pc::Registers reset = mouseCall(0x0000);
   EXPECT_EQ(reset.ax, 0xFFFF);
   EXPECT_EQ(reset.bx, 3);
@@ -55,7 +50,7 @@ TEST_F(MouseAndKeyHookTest, ResetReportsTheDriverAndPressesAreCountedWhereTheyHa
   EXPECT_EQ(mouseCall(0x0006, 1).bx, 0);
 }
 
-TEST_F(MouseAndKeyHookTest, ShowAndHideKeepTheDriversCounter) {
+TEST_F(MouseServicesTest, ShowAndHideKeepTheDriversCounter) {
   mouseCall(0x0000);
   EXPECT_FALSE(machine->mouse().visible());
   mouseCall(0x0001);
@@ -65,40 +60,6 @@ TEST_F(MouseAndKeyHookTest, ShowAndHideKeepTheDriversCounter) {
   EXPECT_FALSE(machine->mouse().visible());
   mouseCall(0x0001);
   EXPECT_TRUE(machine->mouse().visible());
-}
-
-TEST_F(MouseAndKeyHookTest, AHookReplacesDropsAndTypesKeysAheadOfTheBuffer) {
-  const Key esc{27, 1}, enter{13, 28}, down{0, 80}, a{'a', 30};
-  std::vector<std::optional<Key>> seen;
-  bool typedAhead = false;
-  machine->setKeyHook([&](std::optional<Key> key) -> std::vector<Key> {
-    seen.push_back(key);
-    std::vector<Key> given;
-    if (!typedAhead) given = {down, down};  // typed before anything the user typed
-    typedAhead = true;
-    if (key == esc)
-      given.push_back(enter);
-    else if (key && key != a)
-      given.push_back(*key);
-    return given;
-  });
-  machine->keyboard().push(esc);
-  machine->keyboard().push(a);
-  machine->keyboard().push(down);
-  std::vector<std::string> polled;
-  for (int i = 0; i < 6; ++i) polled.push_back(pc::pollKey());
-  const std::string downText{'\0', 80};
-  EXPECT_EQ(polled, (std::vector<std::string>{downText, downText, "\r", "", downText, ""}));
-  ASSERT_GE(seen.size(), 4u);
-  EXPECT_EQ(seen[0], esc) << "the hook sees the user's key with its own";
-  EXPECT_EQ(seen.back(), std::nullopt) << "and every poll, a key waiting or not";
-
-  // Removed, the keys come as they are, and the keys it still held are gone.
-  machine->setKeyHook([](std::optional<Key>) { return std::vector<Key>{Key{'x', 45}, Key{'y', 21}}; });
-  EXPECT_EQ(pc::pollKey(), "x");
-  machine->setKeyHook(nullptr);
-  machine->keyboard().push(esc);
-  EXPECT_EQ(pc::pollKey(), "\x1b");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// The address space: block moves and fills within a segment.
+// The address space: block moves and fills within a segment; the data
+// segment, which hands out blocks for the placements of one call and takes
+// them back innermost first (any other order is refused).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,30 @@ TEST(Memory, MovesAndFillsWithinASegment) {
   memory.writeBytes(0xB800, 0, "abcdefgh");
   memory.fillWords(0xB800, 2, 2, 0x0720);
   EXPECT_EQ(memory.readBytes(0xB800, 0, 8), std::string("ab \x07 \x07gh", 8));
+}
+
+TEST(DataSegment, BlocksComeBackInnermostFirstAndTheirSpaceIsReused) {
+  pc::DataSegment data;
+  uint16_t outer = data.allocate(10);
+  uint16_t inner = data.allocate(3);
+  EXPECT_GE(inner, outer + 10);
+  EXPECT_EQ(inner % 2, 0);  // word aligned
+  data.release(inner);
+  EXPECT_EQ(data.allocate(3), inner);
+  data.release(inner);
+  data.release(outer);
+  EXPECT_EQ(data.allocate(1), outer);
+}
+
+TEST(DataSegment, AReleaseOutOfOrderOrOfNoBlockIsRefused) {
+  pc::DataSegment data;
+  EXPECT_THROW(data.release(0x100), std::logic_error);  // nothing taken yet
+  uint16_t outer = data.allocate(4);
+  uint16_t inner = data.allocate(4);
+  EXPECT_THROW(data.release(outer), std::logic_error);
+  EXPECT_THROW(data.release(static_cast<uint16_t>(inner + 1)), std::logic_error);
+  data.release(inner);  // the refused calls changed nothing
+  data.release(outer);
 }
 
 }  // namespace

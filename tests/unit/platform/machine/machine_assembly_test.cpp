@@ -1,7 +1,7 @@
 // A machine is the current one only while it is whole: one whose start fails
 // leaves the machine that was current before, and machines ended out of order
 // never leave a dangling current machine; what the host cannot read reaches
-// the program's own sink as values.
+// the program's own sink as values; the command tail is made as DOS passes it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +12,7 @@
 
 #include "platform/backends/headless_backend.h"
 #include "platform/machine/machine_assembly.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -78,6 +79,20 @@ TEST(MachineAssembly, ADirectoryThatCannotBeReadIsToldOnce) {
   files.tellUnreadable(path, 2, pc::HostError(EIO));
   EXPECT_EQ(told, (std::vector<std::string>{"C:\\DOCS cannot be read: Too many open files",
                                             "C:\\DOCS\\NOTES cannot be read: Input/output error"}));
+}
+
+TEST(CommandTail, JoinsArgumentsAsDosPassesThem) {
+  EXPECT_EQ(pc::commandTailFor({}), "");
+  EXPECT_EQ(pc::commandTailFor({"*.TXT"}), " *.TXT");
+  EXPECT_EQ(pc::commandTailFor({"A", "B C"}), " A B C");
+}
+
+TEST(CommandTail, LongerThanDosHoldsIsRefused) {
+  testing_support::TempDir dir;
+  pc::MachineConfig config;
+  config.startDirectory = dir.path();
+  config.commandTail = std::string(127, 'X');
+  EXPECT_THROW(pc::AssembledMachine machine(std::move(config)), std::length_error);
 }
 
 }  // namespace
