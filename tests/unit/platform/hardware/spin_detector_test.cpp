@@ -1,15 +1,9 @@
 // The waiting rule of the key poll: a program that spins on the keyboard
-// sleeps in its polls, one that polls between pieces of work never does.
+// sleeps in its polls, one that polls between pieces of work never does
+// (on the board's key polls: machine_test.cpp).
 #include "platform/hardware/spin_detector.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "driver.h"
-#include "pc_fixture.h"
-#include "platform/guest/pc.h"
 
 namespace {
 
@@ -92,55 +86,6 @@ TEST(SpinDetector, PollsBackToBackSleepOnceTheyHaveSpunATickAndThenEveryTime) {
     polls.run(expected - 2, 100ns);
     EXPECT_EQ(polls.sleeps, 0) << (calledDos ? "a DOS call" : "work");
   }
-}
-
-// The same on the headless machine, whose clock stands still while the
-// program runs and moves a tick for each sleep.
-class KeyPollWaitTest : public PcTest {};
-
-TEST_F(KeyPollWaitTest, AnArchivingRunThatLeavesOutEveryOtherRowNeverSleeps) {
-  drive.write("STDIO.H", "#include <stddef.h>\n/* a header to archive */\n");
-  for (int i = 0; i < 1000; ++i) drive.write("E" + std::to_string(i) + ".DAT", "");
-  for (int i = 0; i < 600; ++i) drive.makeDirectory("D" + std::to_string(i));
-  start({}, " *.*");
-  const uint32_t ticks = machine->clock().ticks();
-  EXPECT_EQ(runDriver(), 0);
-  EXPECT_NE(headless->transcript().find("\n 1 files processed\n"), std::string::npos) << headless->transcript();
-  EXPECT_EQ(machine->clock().ticks(), ticks) << "a poll slept";
-}
-
-TEST_F(KeyPollWaitTest, AProgramThatSpinsOnTheKeyboardSleepsInEveryPollOnceItWaits) {
-  headless->pause(3);
-  headless->type("x");
-  std::vector<uint32_t> ticksOfPolls;
-  machine->setKeyHook([&](std::optional<pc::Key> key) {
-    ticksOfPolls.push_back(machine->clock().ticks());
-    return key ? std::vector<pc::Key>{*key} : std::vector<pc::Key>{};
-  });
-  const uint32_t start = machine->clock().ticks();
-  EXPECT_EQ(pc::waitKey(), "x");
-  ASSERT_FALSE(ticksOfPolls.empty());
-  std::vector<long> pollsInTick(4);
-  for (uint32_t tick : ticksOfPolls) {
-    ASSERT_LE(tick - start, 3u);
-    ++pollsInTick[tick - start];
-  }
-  EXPECT_GT(pollsInTick[0], 1000) << "it spins a while before it is taken as waiting";
-  EXPECT_EQ(pollsInTick[1], 1);
-  EXPECT_EQ(pollsInTick[2], 1);
-  EXPECT_EQ(pollsInTick[3], 1) << "the key comes after the third tick";
-}
-
-TEST_F(KeyPollWaitTest, AProgramThatCallsDosBetweenItsPollsNeverSleeps) {
-  headless->pause(1);
-  const uint32_t ticks = machine->clock().ticks();
-  for (int i = 0; i < 200'000; ++i) {
-    pc::Registers version;
-    version.ax = 0x3000;
-    machine->interrupt(0x21, version);
-    ASSERT_TRUE(pc::pollKey().empty());
-  }
-  EXPECT_EQ(machine->clock().ticks(), ticks);
 }
 
 }  // namespace
