@@ -59,40 +59,17 @@ for number, path in enumerate(picked, 1):
     for directory in ("small", "large"):
         with open(os.path.join(work, directory, "F%03d.TXT" % number), "wb") as out:
             out.write(content)
-
-# The other entries: the paths under /usr, flattened into one name each (and
-# again with a number in front when /usr holds too few). None has an extension that
-# begins with txt, so none matches the pattern of the run.
-names = set()
-round = 0
-while len(names) < entries - 255:
-    round += 1
-    before = len(names)
-    for directory, subdirectories, files in os.walk("/usr"):
-        for name in subdirectories + files:
-            flat = os.path.join(directory, name)[1:].replace("/", "_")
-            if round > 1:
-                flat = "%d %s" % (round, flat)
-            flat = flat[:240]
-            if flat.rpartition(".")[2].lower().startswith("txt"):
-                flat += ".d"
-            names.add(flat)
-            if len(names) >= entries - 255:
-                break
-        if len(names) >= entries - 255:
-            break
-    if len(names) == before:
-        sys.exit("large_directory: /usr gives too few names")
-large = os.path.join(work, "large")
-for name in names:
-    os.close(os.open(os.path.join(large, name), os.O_CREAT | os.O_WRONLY, 0o644))
 PY
+# The other entries: empty files named after the paths under /usr; none
+# matches the pattern of the run.
+python3 "$root/bench/wide_directory.py" "$work/large" $((entries - 255))
 
-# One run of lx_orb in a directory, best of five, as two figures: the
+# One run of lx_orb in a directory, best of five, as three figures: the
 # seconds of the work done once (start-up, reading and naming the directory
 # until it starts on the first file; giving it all back after its last line),
-# and the seconds from the first file to the last line, divided by the files.
-# Its output is read as it comes.
+# the seconds from the first file to the last line, divided by the files, and
+# the largest peak resident size of the five, in KiB. Its output is read as it
+# comes.
 measure() {  # directory
   python3 - "$lxorb" "$work/$1" <<'PY'
 import glob, os, subprocess, sys, time
