@@ -20,21 +20,18 @@
 # resident set size (/usr/bin/time -v).
 #
 # The runs after the first:
-#   rerun    1,000 headers of /usr/include as H0001.H, ...: lx_orb '*.H' once,
-#            then again over the unchanged files, beside a zip loop and its
-#            second pass, and a loop of zip -u;
+#   update   bench/archive_update.sh: one small entry replaced in an archive
+#            of 1 GiB beside zip, and a second run over 1,000 headers,
+#            unchanged and touched, beside a loop of zip -u;
 #   leftout  one header beside 1,000 empty files, lx_orb '*.*', against the
 #            header alone;
-#   replace  one small entry replaced in an archive of 1 GiB (a stored tar of
-#            /usr/lib beside it) by lx_orb and by zip -q -j -6, beside a copy
-#            of the archive;
 #   wide     the small set among 200,000 empty entries named after the paths
 #            under /usr (bench/wide_directory.py), lx_orb '*.DAT', time and
 #            peak memory against the small set alone.
 #
 # pigz and 7-Zip are installed from Debian's packages (pigz, 7zip) when
 # missing; a peer that cannot be had leaves its figure out.
-#   bench/archive_speed.sh [build directory] [small|large|huge|rerun|leftout|replace|wide|all]...
+#   bench/archive_speed.sh [build directory] [small|large|huge|update|leftout|wide|all]...
 #   (default: build all)
 set -euo pipefail
 export LC_NUMERIC=C  # EPOCHREALTIME and awk with a decimal point
@@ -217,26 +214,8 @@ if wanted huge; then
   rm -rf "$work/huge"
 fi
 
-if wanted rerun; then
-  mkdir -p "$work/rerun"
-  headers=$(find /usr/include -type f -size +0 -size -1024k 2>/dev/null | LC_ALL=C sort)
-  awk 'NR <= 1000 { printf "%s\t%04d\n", $0, NR }' <<<"$headers" | while IFS=$'\t' read -r file number; do cp "$file" "$work/rerun/H$number.H"; done
-  first= second= zip_first= zip_second= zip_update=
-  for ((round = 0; round < 3; ++round)); do
-    rm -rf "$work/run"; cp -r "$work/rerun" "$work/run"; sync; cd "$work/run"
-    first=$(smaller "$(clock lxorb_run '*.H')" "$first")
-    second=$(smaller "$(clock lxorb_run '*.H')" "$second")
-    rm -rf "$work/run"; cp -r "$work/rerun" "$work/run"; sync; cd "$work/run"
-    zip_first=$(smaller "$(clock bash -c 'for f in *.H; do zip -q -j -6 "${f%.H}.zip" "$f"; done')" "$zip_first")
-    zip_second=$(smaller "$(clock bash -c 'for f in *.H; do zip -q -j -6 "${f%.H}.zip" "$f"; done')" "$zip_second")
-    zip_update=$(smaller "$(clock bash -c 'for f in *.H; do zip -q -j -u -6 "${f%.H}.zip" "$f"; done')" "$zip_update")
-    cd "$root"
-  done
-  printf '1,000 headers, a second run over the unchanged files\n'
-  printf '  seconds: lx_orb %s then %s (the second %sx the first); zip loop %s then %s, zip -u loop %s\n' \
-    "$first" "$second" "$(ratio "$second" "$first")" "$zip_first" "$zip_second" "$zip_update"
-  printf '  zip -u loop / lx_orb second run %sx, zip second pass / lx_orb second run %sx\n' \
-    "$(ratio "$zip_update" "$second")" "$(ratio "$zip_second" "$second")"
+if wanted update; then
+  "$root/bench/archive_update.sh" "$build"
 fi
 
 if wanted leftout; then
@@ -254,34 +233,6 @@ if wanted leftout; then
   done
   printf "entries left out: one header with '*.*'\n"
   printf '  seconds: alone %s, beside 1,000 empty files %s (%sx)\n' "$alone" "$beside" "$(ratio "$beside" "$alone")"
-fi
-
-if wanted replace; then
-  mkdir -p "$work/replace"
-  cd "$work/replace"
-  cp /usr/include/stdio.h F001.DAT
-  make_tar BIG.TAR $((1 << 30))
-  zip -q -0 -j F001.ZIP BIG.TAR F001.DAT
-  rm BIG.TAR
-  cd "$root"
-  lx= zipped= copied=
-  for ((round = 0; round < 3; ++round)); do
-    for contender in lx zip copy; do
-      rm -rf "$work/run"; mkdir "$work/run"; cp "$work/replace/F001.ZIP" "$work/replace/F001.DAT" "$work/run"
-      echo "/* round $round */" >>"$work/run/F001.DAT"
-      sync; cd "$work/run"
-      case $contender in
-        lx) lx=$(smaller "$(clock lxorb_run F001.DAT)" "$lx") ;;
-        zip) zipped=$(smaller "$(clock zip -q -j -6 F001.ZIP F001.DAT)" "$zipped") ;;
-        copy) copied=$(smaller "$(clock cp F001.ZIP COPY.ZIP)" "$copied") ;;
-      esac
-      cd "$root"
-    done
-  done
-  rm -rf "$work/run" "$work/replace"
-  printf 'one small entry replaced in an archive of 1 GiB\n'
-  printf '  seconds: lx_orb %s, zip %s (zip / lx_orb %sx; goal never slower than zip: %s), a copy of the archive %s\n' \
-    "$lx" "$zipped" "$(ratio "$zipped" "$lx")" "$(goal "$lx" '<=' "$zipped")" "$copied"
 fi
 
 if wanted wide; then
