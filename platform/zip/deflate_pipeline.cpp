@@ -11,9 +11,12 @@ namespace pc::zip {
 
 namespace {
 
-// Chunks each worker may have claimed beyond those handed out, and the few
-// more that keep every worker busy while the reader takes one.
-constexpr uint64_t kSpareChunks = 2;
+// Chunks that may be claimed beyond those handed out, beside one for each
+// worker: a worker held back (descheduled, or on a chunk slow to make) holds
+// the others up only once they have made this many more. Eight spare chunks
+// of 512 KiB took 4 to 7 % off the large set's time (on a machine under a
+// load of 6 to 8) for 2 to 4 MiB more at the peak.
+constexpr uint64_t kSpareChunks = 8;
 // What the workers of one file may take: their input, the chunk they make
 // and their compressor (about 650 KiB at level 6; the decompressor that
 // checks their chunks is far smaller), so that a run of one large file stays
