@@ -183,7 +183,7 @@ uint64_t worstChunkGrowth(uint64_t size, size_t chunkSize) {
   return growth;
 }
 
-int readAt(int fd, char* into, size_t length, uint64_t offset) {
+int readChunkInput(int fd, char* into, size_t length, uint64_t offset) {
   ssize_t read = pc::readAt(fd, into, length, offset);
   if (read < 0) return errno;
   return static_cast<size_t>(read) < length ? kFileEnded : 0;

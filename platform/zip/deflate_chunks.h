@@ -93,10 +93,10 @@ uint64_t storedChunkSize(uint64_t size);
 // input: the cost of the stored blocks and the chunk ends.
 uint64_t worstChunkGrowth(uint64_t size, size_t chunkSize = kChunkSize);
 
-// Reads `length` bytes of a file at `offset` (with pc::readAt): 0, the errno
+// Reads `length` bytes of a chunk's input at `offset` (with pc::readAt): 0, the errno
 // of a failed read, or kFileEnded when the file ends first.
 constexpr int kFileEnded = -1;
-int readAt(int fd, char* into, size_t length, uint64_t offset);
+int readChunkInput(int fd, char* into, size_t length, uint64_t offset);
 
 // CRC-32 of two pieces in a row from the CRC of each.
 uint32_t combineCrc(uint32_t first, uint32_t second, uint64_t secondSize);

@@ -140,7 +140,7 @@ void DeflatePipeline::produce(uint64_t index, libdeflate_compressor* compressor,
                               char* input, Result& result) const {
   uint64_t offset = index * chunkSize_;
   size_t length = static_cast<size_t>(std::min<uint64_t>(chunkSize_, size_ - offset));
-  int read = readAt(fd_, input, length, offset);
+  int read = readChunkInput(fd_, input, length, offset);
   if (read == kFileEnded) {
     result.shrank = true;
     return;

@@ -152,7 +152,8 @@ bool DeflateReadAhead::make(Expected& file, libdeflate_compressor* compressor, l
   if (status.st_dev != file.device || status.st_ino != file.inode || static_cast<uint64_t>(status.st_size) != file.size)
     return false;
   file.input = ChunkBuffer(static_cast<size_t>(file.size));
-  if (!file.input.valid() || readAt(opened.get(), file.input.data(), file.input.capacity(), 0) != 0) return false;
+  if (!file.input.valid() || readChunkInput(opened.get(), file.input.data(), file.input.capacity(), 0) != 0)
+    return false;
   file.input.setSize(file.input.capacity());
   if (scratch.capacity() < file.size) scratch = ChunkBuffer(static_cast<size_t>(file.size));
   if (!scratch.valid() || !deflateChunk(compressor, file.input.data(), file.input.size(), true, file.chunk)) {
