@@ -2,6 +2,8 @@
 # CPU time of browse while it waits on its main menu: starts it in an 80 x 25
 # tmux pane of a private server, waits for the menu, and reads the process's
 # time on the CPU from /proc over 10 seconds. Goal: under 1 % of one core.
+# Then the same while keys come at a typing pace (Down and Up in turn, five a
+# second), as the CPU time each key costs.
 #   bench/browse_idle_cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -40,9 +42,18 @@ cpu0=$(cpu_ns); wall0=$(date +%s%N)
 sleep "$seconds"
 cpu1=$(cpu_ns); wall1=$(date +%s%N)
 
-awk -v c=$((cpu1 - cpu0)) -v w=$((wall1 - wall0)) 'BEGIN {
+keys=$((seconds * 5))
+for i in $(seq "$keys"); do
+  if [ $((i % 2)) -eq 0 ]; then key=Up; else key=Down; fi
+  tmux -S "$socket" send-keys "$key"
+  sleep 0.2
+done
+cpu2=$(cpu_ns)
+
+awk -v c=$((cpu1 - cpu0)) -v w=$((wall1 - wall0)) -v k=$((cpu2 - cpu1)) -v n="$keys" 'BEGIN {
   percent = 100 * c / w
   printf "browse waiting on its main menu: %.3f %% of one core (%.1f ms on the CPU in %.1f s)\n", percent, c / 1e6, w / 1e9
   printf "goal under 1 %%: %s\n", percent < 1 ? "met" : "NOT met"
+  printf "keys at a typing pace: %.2f ms on the CPU a key (%d keys)\n", k / 1e6 / n, n
   exit percent < 1 ? 0 : 1
 }'
