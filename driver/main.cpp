@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   pc::StreamBackend& stream = *backend;
   config.backend = std::move(backend);
   config.deflateAhead = true;
+  config.keyPollsBetweenWork = true;  // once per row of the run, not to wait
   config.hostProblem = [](const pc::HostProblem& problem) {
     std::fprintf(stderr, "lx_orb: %s\n", problem.text().c_str());
   };

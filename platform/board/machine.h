@@ -61,6 +61,13 @@ class Machine : public Hardware {
 
   void noteActivity() { ++activity_; }
 
+  // The program polls the keyboard between pieces of work, once per piece
+  // (the archiving run): its polls back to back are taken for a wait only
+  // after a tick of them, not a millisecond.
+  void setKeyPollsBetweenWork(bool between) {
+    spinning_ = SpinDetector(between ? SpinDetector::kSpinningBetweenWork : SpinDetector::kSpinningWhenWaiting);
+  }
+
  protected:
   // The parts, not yet started: no service installed, the backend not taken.
   // Drive C: is `startDirectory`; the environment maps the other drives.

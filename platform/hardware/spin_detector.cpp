@@ -12,7 +12,7 @@ bool SpinDetector::quietPoll(Time now, bool calledDos) {
   } else if (!waiting_) {
     // A clock that went back (the virtual one, set by a test) adds nothing.
     spun_ += std::clamp(now - lastEntry_, Duration::zero(), kMostPerPoll);
-    waiting_ = spun_ >= kSpinning;
+    waiting_ = spun_ >= spinning_;
   }
   polling_ = true;
   lastEntry_ = now;

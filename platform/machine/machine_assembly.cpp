@@ -89,6 +89,7 @@ std::map<std::string, std::string> hostEnvironment() {
 
 AssembledMachine::AssembledMachine(MachineConfig config)
     : Machine(backendOf(config), std::move(config.environment), startDirectoryOf(config), config.deflateAhead) {
+  setKeyPollsBetweenWork(config.keyPollsBetweenWork);
   if (config.hostProblem)
     for (const HostProblem& problem : dos().drives.openingProblems()) config.hostProblem(problem);
   dos().fileSystem.tellProblemsTo(std::move(config.hostProblem));

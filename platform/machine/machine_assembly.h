@@ -23,6 +23,9 @@ struct MachineConfig {
   // Small files that directory searches report are deflated ahead of PKZIP
   // from the start, not only once PKZIP has run (for a program that archives).
   bool deflateAhead = false;
+  // The program polls the keyboard once per piece of work rather than to
+  // wait for a key (see Machine::setKeyPollsBetweenWork).
+  bool keyPollsBetweenWork = false;
   // Told of each drive or directory the host cannot open or read for a reason
   // DOS has no words for; the problems go untold when it is empty.
   HostProblemSink hostProblem;

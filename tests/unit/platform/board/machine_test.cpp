@@ -56,6 +56,7 @@ TEST_F(MachineTest, AnArchivingRunThatLeavesOutRowsNeverSleeps) {
   for (int i = 0; i < 1000; ++i) drive.write("E" + std::to_string(i) + ".DAT", "");
   for (int i = 0; i < 600; ++i) drive.makeDirectory("D" + std::to_string(i));
   start({}, " *.*");
+  machine->setKeyPollsBetweenWork(true);  // as lx_orb starts its machine
   const uint32_t ticks = machine->clock().ticks();
   EXPECT_EQ(runDriver(), 0);
   EXPECT_NE(headless->transcript().find("\n 1 files processed\n"), std::string::npos) << headless->transcript();
@@ -78,7 +79,9 @@ TEST_F(MachineTest, AProgramThatSpinsOnTheKeyboardSleepsInEveryPollOnceItWaits) 
     ASSERT_LE(tick - start, 3u);
     ++pollsInTick[tick - start];
   }
-  EXPECT_GT(pollsInTick[0], 1000) << "it spins a while before it is taken as waiting";
+  // A microsecond a poll on this clock: a millisecond of spinning.
+  EXPECT_GT(pollsInTick[0], 900) << "it spins a while before it is taken as waiting";
+  EXPECT_LT(pollsInTick[0], 1100) << "and no longer: a wait for a key costs a millisecond of it";
   EXPECT_EQ(pollsInTick[1], 1);
   EXPECT_EQ(pollsInTick[2], 1);
   EXPECT_EQ(pollsInTick[3], 1) << "the key comes after the third tick";
