@@ -34,8 +34,13 @@ class Reader {
   Reader(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
   // The bytes at `offset`; false when the file ends first or cannot be read.
+  // Those within the kept tail come from memory.
   bool read(uint64_t offset, uint64_t length, std::string& out) {
     if (offset > size_ || length > size_ - offset) return false;
+    if (offset >= tailAt_ && offset - tailAt_ + length <= tail_.size()) {
+      out.assign(tail_, static_cast<size_t>(offset - tailAt_), static_cast<size_t>(length));
+      return true;
+    }
     out.resize(static_cast<size_t>(length));
     ssize_t n = pc::readAt(fd_, out.data(), out.size(), offset);
     if (n < 0) readError_ = errno;
@@ -45,9 +50,18 @@ class Reader {
   uint64_t size() const { return size_; }
   int readError() const { return readError_; }
 
+  // Keeps the file's last bytes, read first: the end records, and all of a
+  // small archive, whose other records are then read from them.
+  void keepTail(const std::string& bytes) {
+    tail_ = bytes;
+    tailAt_ = size_ - bytes.size();
+  }
+
  private:
   int fd_;
   uint64_t size_;
+  std::string tail_;
+  uint64_t tailAt_ = 0;
   int readError_ = 0;
 };
 
@@ -234,6 +248,7 @@ Outcome readArchiveRecords(int fd, uint64_t size, ArchiveRecords& out) {
       int error = file.readError() ? file.readError() : EIO;
       return Outcome::failure(Problem::CannotOpen, systemText(error));
     }
+    file.keepTail(bytes);
     // Every end record there, from the first: a later one inside an earlier
     // one's comment is part of that comment.
     std::optional<Candidate> chosen;
