@@ -1,14 +1,14 @@
 #include "platform/zip/zip_names_times.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 
 #include "platform/common/utf8.h"
 
 namespace pc::zip {
 
 std::optional<uint32_t> extendedTimestampOf(time_t seconds) {
-  if (seconds < INT32_MIN || seconds > static_cast<time_t>(UINT32_MAX)) return std::nullopt;
+  if (seconds < 0 || seconds > static_cast<time_t>(UINT32_MAX)) return std::nullopt;
   return static_cast<uint32_t>(seconds);
 }
 

@@ -7,9 +7,11 @@
 
 namespace pc::zip {
 
-// The extended timestamp's modification time: 32 bits of UTC seconds, signed
-// before 1970 and taken as unsigned after 2038 (the DOS date tells which), up
-// to 2106; none outside that.
+// The extended timestamp's modification time: 32 bits of UTC seconds from
+// 1970 to 2106, unsigned (unzip takes a value past 2038 as such when the DOS
+// date is past 2038 too); none outside that. A time before 1970 written as a
+// signed value would be read by 7-Zip and libarchive as one after 2038, and
+// is passed over by unzip, so the DOS date (held to 1980) says it alone.
 std::optional<uint32_t> extendedTimestampOf(time_t seconds);
 
 // The UTF-8 flag goes to a name that is not ASCII and is valid UTF-8; any
