@@ -59,17 +59,6 @@ std::string valueAfter(const std::string& listing, const std::string& key) {
   return listing.substr(start, end - start);
 }
 
-// The modification time of the extended timestamp field, if the entry has one.
-std::optional<uint32_t> extendedTimestamp(const testing_support::ZipEntry& entry) {
-  for (const auto& [id, data] : testing_support::extraFields(entry.extra)) {
-    if (id != 0x5455 || data.size() < 5 || (data[0] & 1) == 0) continue;
-    uint32_t seconds = 0;
-    for (int b = 4; b >= 1; --b) seconds = seconds << 8 | static_cast<unsigned char>(data[b]);
-    return seconds;
-  }
-  return std::nullopt;
-}
-
 std::string utcText(time_t seconds) {
   struct tm utc {};
   char text[32] = {};
@@ -170,7 +159,7 @@ TEST_F(EntryMetadataTest, TimesOutsideWhatTheTimestampHoldsNeverWrapIntoOthers) 
     std::vector<testing_support::ZipEntry> entries = readWithPython(dir / (name + ".zip"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].dateTime, c.dosDate);
-    EXPECT_EQ(extendedTimestamp(entries[0]),
+    EXPECT_EQ(testing_support::extendedTimestamp(entries[0]),
               c.timestamp ? std::optional<uint32_t>(static_cast<uint32_t>(c.when)) : std::nullopt);
     struct stat restored {};
     ASSERT_EQ(::stat((out / (name + ".txt")).c_str(), &restored), 0);

@@ -128,4 +128,14 @@ std::vector<std::pair<uint16_t, std::string>> extraFields(const std::string& ext
   return out;
 }
 
+std::optional<uint32_t> extendedTimestamp(const ZipEntry& entry) {
+  for (const auto& [id, data] : extraFields(entry.extra)) {
+    if (id != 0x5455 || data.size() < 5 || (data[0] & 1) == 0) continue;
+    uint32_t seconds = 0;
+    for (int b = 4; b >= 1; --b) seconds = seconds << 8 | static_cast<unsigned char>(data[b]);
+    return seconds;
+  }
+  return std::nullopt;
+}
+
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,9 @@ std::string readersRefusing(const std::filesystem::path& archive, bool withSeven
 
 // The extra field blocks of a raw extra field text, by header id.
 std::vector<std::pair<uint16_t, std::string>> extraFields(const std::string& extra);
+
+// The modification time of an entry's extended timestamp field (0x5455), if
+// it has one that holds it.
+std::optional<uint32_t> extendedTimestamp(const ZipEntry& entry);
 
 }  // namespace testing_support

@@ -39,17 +39,6 @@ using testing_support::TempDir;
 
 time_t fixedTime() { return pc::localMoment(2021, 3, 4, 5, 6, 8); }
 
-// The seconds of an entry's extended timestamp field, if it has one.
-std::optional<uint32_t> extendedTimestamp(const testing_support::ZipEntry& entry) {
-  for (const auto& [id, data] : testing_support::extraFields(entry.extra)) {
-    if (id != 0x5455 || data.size() != 5) continue;
-    uint32_t seconds = 0;
-    for (int b = 4; b >= 1; --b) seconds = seconds << 8 | static_cast<unsigned char>(data[b]);
-    return seconds;
-  }
-  return std::nullopt;
-}
-
 mode_t permissionsOf(const std::filesystem::path& file) {
   struct stat info {};
   ::stat(file.c_str(), &info);
@@ -436,7 +425,7 @@ TEST_F(ZipUpdateTest, DatesAreHeldToWhatDosCanSayAndTheExactTimeGoesInTheTimesta
     std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "dated.zip");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].dateTime, c.dosDate);
-    std::optional<uint32_t> seconds = extendedTimestamp(entries[0]);
+    std::optional<uint32_t> seconds = testing_support::extendedTimestamp(entries[0]);
     if (c.exactTimestamp) {
       EXPECT_EQ(seconds, static_cast<uint32_t>(c.when));
       // unzip restores the time to the second from it.
