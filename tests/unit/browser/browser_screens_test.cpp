@@ -16,9 +16,9 @@
 
 #include "biosutil.h"
 #include "browser.h"
+#include "browser_fixture.h"
 #include "directory_listing.h"
 #include "host_directory.h"
-#include "pc_fixture.h"
 #include "platform/guest/pc.h"
 #include "platform/hardware/keyboard.h"
 #include "platform/host/local_time.h"
@@ -30,64 +30,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-class BrowserTest : public PcTest {
- protected:
-  void SetUp() override {
-    PcTest::SetUp();
-    headless->setIdleLimit(5000);
-    browser::setHostDirectoryOfC(drive.path().string());
-  }
-  void TearDown() override {
-    browser::setHostDirectoryOfC("");
-    PcTest::TearDown();
-  }
-
-  void keys(std::initializer_list<pc::Key> sequence) {
-    for (const pc::Key& key : sequence) headless->type(key);
-  }
-  void letters(const std::string& typed) { headless->type(typed); }
-  void down(int times) {
-    for (int i = 0; i < times; ++i) headless->type(kDown);
-  }
-
-  // Every scripted key has been read by the program.
-  bool allKeysRead() const { return headless->scriptDone() && machine->keyboard().empty(); }
-
-  // Runs a screen until the script runs out while it waits.
-  void runUntilScriptEnds(const std::function<void()>& screenFunction) {
-    EXPECT_THROW(screenFunction(), pc::HeadlessTimeout);
-    EXPECT_TRUE(allKeysRead());
-  }
-  // Runs a screen that must return with the last key of the script.
-  void runToEnd(const std::function<void()>& screenFunction) {
-    EXPECT_NO_THROW(screenFunction());
-    EXPECT_TRUE(allKeysRead());
-  }
-
-  std::string screen() const { return headless->screenText(pc::HeadlessBackend::Encoding::Cp437); }
-  // The text under the bar of a list or menu (the cells in the highlight), "" when none is.
-  std::string barText() const {
-    for (int row = 1; row <= kScreenRows; ++row) {
-      std::string under;
-      for (int column = 1; column <= kScreenColumns; ++column)
-        if (attributeAt(row, column) == kHighlightAttribute) under += screenRow(row)[static_cast<size_t>(column - 1)];
-      if (!under.empty()) return under;
-    }
-    return "";
-  }
-  // The screen row on which a text stands first, 0 when nowhere.
-  int rowOf(const std::string& sought) const {
-    for (int row = 1; row <= kScreenRows; ++row)
-      if (screenRow(row).find(sought) != std::string::npos) return row;
-    return 0;
-  }
-
-  static constexpr pc::Key kEnter{13, 28}, kEsc{27, 1}, kSpace{' ', 57}, kBackspace{8, 14};
-  static constexpr pc::Key kDown{0, key::kDown}, kUp{0, key::kUp}, kRight{0, key::kRight}, kEnd{0, key::kEnd},
-      kDel{0, key::kDel}, kIns{0, key::kIns}, kF3{0, key::kF3}, kF8{0, key::kF8}, kF10{0, key::kF10},
-      kHome{0, key::kHome}, kPgUp{0, key::kPgUp}, kPgDn{0, key::kPgDn}, kLeft{0, key::kLeft};
-};
 
 // ---- Main menu -------------------------------------------------------------
 
