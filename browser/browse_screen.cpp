@@ -69,11 +69,16 @@ void deleteFiles(const std::vector<DirectoryEntry>& files) {
   auto log = [&](const Text& line) {
     ScrollWindow(insideTop, insideLeft, insideBottom, insideRight, oneLine, up, text::left(" " + line, kWidth - 2));
   };
+  // A line of the log has a blank on each side; the name takes what its
+  // words leave, whole or by its DOS name, never cut.
+  auto logNamed = [&](const Text& words, const DirectoryEntry& file) {
+    log(words + file.shownName(static_cast<size_t>(kWidth - 4) - words.size()));
+  };
   long failed = 0;
   for (const DirectoryEntry& file : files) {
     int16_t ok = 0;
     DeleteFile(file.dosName, ok);
-    log((ok ? "Deleted " : "Not deleted (read-only, or gone) ") + file.shownName(kNameWidthInQuestion - 16));
+    logNamed(ok ? "Deleted " : "Not deleted (read-only, or gone) ", file);
     failed += ok ? 0 : 1;
   }
   if (failed == 0) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int16_t kTop = 3, kMostRows = 19;  // the box ends on row 23 at most
 constexpr size_t kNarrowestName = 12, kWidestList = 72, kWidestHeading = kScreenColumns - 2;
-constexpr size_t kSizeWidth = 13, kAttributeWidth = 6, kGap = 2;
+constexpr size_t kNarrowestSize = 13, kAttributeWidth = 6, kGap = 2;
 // Letters typed further apart than this start a new quick search.
 constexpr float kQuickSearchPause = 1.0f;
 
@@ -33,19 +33,25 @@ Text formatTitle(int16_t listingFormat) {
 // The widths of a listing's columns in its format.
 struct Columns {
   int16_t format = format::kNames;
-  size_t name = kNarrowestName, date = 0, time = 0;
+  size_t name = kNarrowestName, size = kNarrowestSize, date = 0, time = 0;
 
   // The columns after the name.
   size_t rest() const {
     switch (format) {
-      case format::kSizes: return kGap + kSizeWidth;
-      case format::kDates: return 3 * kGap + kSizeWidth + date + time;
-      case format::kAttributes: return 4 * kGap + kSizeWidth + date + time + kAttributeWidth;
+      case format::kSizes: return kGap + size;
+      case format::kDates: return 3 * kGap + size + date + time;
+      case format::kAttributes: return 4 * kGap + size + date + time + kAttributeWidth;
       default: return 0;
     }
   }
   size_t row() const { return name + rest(); }
 };
+
+// A file's size in full, grouped in threes (the size column is as wide as
+// the widest).
+Text sizeText(const DirectoryEntry& entry) {
+  return entry.isDirectory() ? Text("<DIR>") : groupedDigits(static_cast<long long>(entry.size));
+}
 
 // The name column holds the longest full name, within what the screen allows.
 Columns columnsOf(const DirectoryEntries& listing, int16_t listingFormat) {
@@ -54,6 +60,7 @@ Columns columnsOf(const DirectoryEntries& listing, int16_t listingFormat) {
   const bool dated = listingFormat == format::kDates || listingFormat == format::kAttributes;
   for (const DirectoryEntry& entry : listing.entries) {
     columns.name = std::max(columns.name, entry.fullName().size());
+    columns.size = std::max(columns.size, sizeText(entry).size());
     if (!dated) continue;
     columns.date = std::max(columns.date, localDate(entry.written).size());
     columns.time = std::max(columns.time, localTime(entry.written).size());
@@ -62,15 +69,11 @@ Columns columnsOf(const DirectoryEntries& listing, int16_t listingFormat) {
   return columns;
 }
 
-Text sizeText(const DirectoryEntry& entry) {
-  return entry.isDirectory() ? Text("<DIR>") : groupedDigits(static_cast<long long>(entry.size));
-}
-
 Text entryRow(const DirectoryEntry& entry, const Columns& columns) {
   Text row = text::field(entry.shownName(columns.name), columns.name);
   if (columns.format < format::kSizes || columns.format > format::kAttributes) return row;
   const Text gap = text::spaces(kGap);
-  row += gap + text::right(text::spaces(kSizeWidth) + sizeText(entry), kSizeWidth);
+  row += gap + text::right(text::spaces(columns.size) + sizeText(entry), static_cast<long>(columns.size));
   if (columns.format >= format::kDates)
     row += gap + text::field(localDate(entry.written), columns.date) + gap +
            text::right(text::spaces(columns.time) + localTime(entry.written), static_cast<long>(columns.time));
