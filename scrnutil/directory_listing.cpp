@@ -1,4 +1,6 @@
 // A scanned directory shown as a listing in a pick list, in one of four formats.
+#include <string>
+
 #include "biosutil.h"
 #include "scrnutil.h"
 
@@ -25,9 +27,36 @@ ListingFormat FormatFor(int16_t format) {
   }
 }
 
+constexpr long kSizeWidth = 7;
+// The most a DOS search tells of a size: it gives this for every file of
+// 2 GiB or more.
+constexpr unsigned long long kLargestDosSize = 2147483647;
+
+// A size of more digits than the field holds, in whole KiB or MiB (rounded
+// down, so never more than it is): 12345678 is "12056K"; the largest DOS
+// size is ">2047M". Cutting the digits would show a smaller size.
+Text SizeInUnits(const Text& digits) {
+  unsigned long long value = 0;
+  for (char digit : digits) value = value * 10 + static_cast<unsigned>(digit - '0');
+  const bool beyond = value == kLargestDosSize;
+  Text shown;
+  for (const char unit : {'K', 'M', 'G', 'T', 'P', 'E'}) {
+    value /= 1024;
+    shown = (beyond ? ">" : "") + std::to_string(value) + unit;
+    if (static_cast<long>(shown.size()) <= kSizeWidth) break;
+  }
+  return shown;
+}
+
+bool IsNumber(const Text& digits) {
+  return !digits.empty() && digits.size() <= 19 && digits.find_first_not_of("0123456789") == Text::npos;
+}
+
 // The size right-aligned in 7 characters, or <DIR> / <VOL> by the attribute text.
 Text SizeField(const Text& size, const Text& attributes) {
-  Text field = text::right(text::spaces(7) + text::trimLeft(size), 7);
+  Text shown = text::trimLeft(size);
+  if (static_cast<long>(shown.size()) > kSizeWidth && IsNumber(shown)) shown = SizeInUnits(shown);
+  Text field = text::right(text::spaces(kSizeWidth) + shown, kSizeWidth);
   if (text::contains(attributes, "D")) field = "  <DIR>";
   if (text::contains(attributes, "V")) field = "  <VOL>";
   return field;

@@ -1,6 +1,7 @@
 // The directory listing: rows and titles of the four formats, the size field,
 // the walk up to the first empty name, and the choice and marks it hands back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "biosutil.h"
 #include "list_window_fixture.h"
@@ -93,9 +94,17 @@ TEST_F(DirectoryListingTest, SizeFieldIsSevenCharactersOrDirOrVol) {
       {"DOCS", " 0", "____DA", "  <DIR>"},
       {"LABEL", " 0", "___V__", "  <VOL>"},
       {"ODD", " 0", "___VD_", "  <VOL>"},
-      {"BIG.DAT", " 12345678", "_____A", "2345678"},
       {"TINY", "7", "______", "      7"},
       {"FULL", " 9999999", "R_____", "9999999"},
+      // More digits than the field holds: whole KiB, then MiB, never the
+      // last seven digits (12345678 is no 2345678).
+      {"BIG.DAT", " 12345678", "_____A", " 12056K"},
+      {"TENMEGS", " 10000000", "_____A", "  9765K"},
+      {"KFULL", " 1023999999", "_____A", "999999K"},
+      {"MEGS", " 1024000000", "_____A", "   976M"},
+      {"NEARLY2G", " 2147483646", "_____A", "  2047M"},
+      {"HUGE", " 2147483647", "_____A", " >2047M"},    // what DOS gives for 2 GiB or more
+      {"NOTANUM", " 12-45-789", "_____A", "-45-789"},  // no number: cut as it stands
   };
   FileTable table;
   int16_t row = 0;
@@ -183,6 +192,39 @@ TEST_F(DirectoryListingTest, ShowsWhatAScanFound) {
     EXPECT_EQ(listingRow(k, 21), text::field(expected[k - 1].first, 12) + "  " + expected[k - 1].second) << k;
   EXPECT_EQ(listingRow(3, 53).substr(47), "_____A");
   EXPECT_EQ(listingRow(5, 53).substr(47), "____D_");
+}
+
+// Files of 2 GiB and more, 4 GiB and more among them: the search gives the
+// largest size DOS has for each, never what is left of it in 32 bits, and the
+// listing says it is more than that (a name of 12 characters, the most a DOS
+// name has, keeps the size where it stands on the other rows).
+TEST_F(DirectoryListingTest, FilesOf4GiBAndMoreAreListedAsMoreThan2047MiB) {
+  struct Sized {
+    const char* name;
+    off_t size;
+    const char* cell;
+    const char* field;
+  };
+  const Sized files[] = {
+      {"A.BIN", 2147483646, " 2147483646", "  2047M"}, {"BCDEFGHI.BIN", 4294967295, " 2147483647", " >2047M"},
+      {"C.BIN", 4294967296, " 2147483647", " >2047M"}, {"D.BIN", 4294967301, " 2147483647", " >2047M"},
+      {"E.BIN", 5368713216, " 2147483647", " >2047M"},
+  };
+  for (const Sized& file : files)
+    if (::truncate(drive.write(std::string("BIG/") + file.name, "").c_str(), file.size) != 0)
+      GTEST_SKIP() << "the file system holds no file of " << file.size;
+  FileTable table;
+  Text spec = "C:\\BIG\\*.BIN";
+  int16_t count = 0;
+  ScanDirectory(spec, table, "DAN", count);
+  ASSERT_EQ(count, 5);
+  type({ordinary('\r')});
+  show(table, 1, 10);
+  for (int k = 1; k <= count; ++k) {
+    const Sized& file = files[k - 1];
+    EXPECT_EQ(table.cell(static_cast<int16_t>(k), 3), file.cell) << file.name;
+    EXPECT_EQ(listingRow(k, 21), text::field(file.name, 12) + "  " + file.field) << file.name;
+  }
 }
 
 }  // namespace
