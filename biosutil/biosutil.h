@@ -220,7 +220,9 @@ void GetVideoMode(int16_t& mode, int16_t& columns, int16_t& page);
 /// are read and given to the pick list. `format` is read: 1 names and sizes,
 /// 2 with dates and times too, 3 with the attribute text too, any other
 /// value names only; a directory shows "<DIR>" and the label "<VOL>" in place
-/// of the size, and the box's title names the columns. `height` is read and
+/// of the size, a size of more than 7 digits shows in whole KiB or MiB
+/// (" 12056K", ">2047M" for 2,147,483,647, the size a search gives for 2 GiB
+/// or more), and the box's title names the columns. `height` is read and
 /// cut, in the caller's variable too, to the number of rows listed. `table`
 /// is read from row 1 up to the first row with an empty name (at most 255
 /// rows). `choice` is set to the row chosen. `marks` is read ("Y", either
