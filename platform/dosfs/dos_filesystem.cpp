@@ -231,14 +231,25 @@ bool DosFileSystem::applyChanges(int directoryFd, Directory& directory) {
   collectChanges();
   if (directory.readAgain || directory.watch < 0) return false;
   if (directory.changedNames.empty()) return true;
-  // A name whose last event took it away is gone without asking the host
-  // (a temporary file made and renamed between two lookups costs nothing);
-  // one that appeared is looked at, for its kind.
+  // A name whose last event removed it is gone without asking the host (a
+  // temporary file made and removed between two lookups costs nothing); any
+  // other is looked at, for whether it is there and its kind.
   std::vector<std::string_view> added, removed;
   for (auto& [name, appeared] : directory.changedNames) {
-    struct stat status {};
-    bool visible = appeared && !isTemporaryName(name) &&
-                   ::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
+    // A temporary file is never shown, whatever its kind; an entry whose kind
+    // cannot be told is there, unseen.
+    bool there = appeared, visible = false;
+    if (appeared) {
+      struct stat status {};
+      if (::fstatat(directoryFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        visible = !isTemporaryName(name) && visibleToDos(status);
+      else
+        there = errno != ENOENT;
+    }
+    if (there && !visible)
+      directory.unseen.insert(name);
+    else
+      directory.unseen.erase(name);
     bool listed = directory.names.present(name);
     if (visible && !listed) added.push_back(name);
     if (!visible && listed) removed.push_back(name);
@@ -263,6 +274,7 @@ HostError DosFileSystem::refresh(int directoryFd, Directory& directory) {
   // The names are gathered side by side, where the table may keep them.
   NameArena gathered;
   std::vector<std::string_view> hostNames;
+  std::unordered_set<std::string> unseen;
   UniqueFd listing = reopenDirectory(directoryFd);
   DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
   if (!stream) {
@@ -274,17 +286,22 @@ HostError DosFileSystem::refresh(int directoryFd, Directory& directory) {
   listing.release();  // the stream owns it now
   while (const struct dirent* entry = ::readdir(stream)) {
     std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
     // An archive being written is no file of the directory yet.
-    if (name == "." || name == ".." || isTemporaryName(name)) continue;
-    bool visible = entry->d_type == DT_REG || entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {
+    const bool temporary = isTemporaryName(name);
+    bool visible = !temporary && (entry->d_type == DT_REG || entry->d_type == DT_DIR);
+    if (entry->d_type == DT_UNKNOWN && !temporary) {
       struct stat status {};
       visible = ::fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && visibleToDos(status);
     }
-    if (visible) hostNames.push_back(gathered.copy(name));
+    if (visible)
+      hostNames.push_back(gathered.copy(name));
+    else
+      unseen.emplace(name);
   }
   ::closedir(stream);
   directory.names.update(std::move(hostNames), std::move(gathered));
+  directory.unseen = std::move(unseen);
   directory.read = true;
   struct stat status {};
   if (::fstat(directoryFd, &status) == 0) {
@@ -329,6 +346,13 @@ std::optional<std::string> DosFileSystem::hostEntry(int directoryFd, const std::
   if (::fstat(directoryFd, &status) == 0 && upToDate(*directory, status)) return std::nullopt;
   refresh(directoryFd, *directory);
   return visibleHost();
+}
+
+bool DosFileSystem::holdsNoEntry(int directoryFd, const std::string& hostName) {
+  Directory* directory = directoryOf(directoryFd);
+  // Brought up to date from the watch first: what appeared up to this moment counts.
+  return directory && applyChanges(directoryFd, *directory) && !directory->names.present(hostName) &&
+         !directory->unseen.contains(hostName);
 }
 
 }  // namespace pc

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/host/directory_watch.h"
@@ -85,6 +86,12 @@ class DosFileSystem {
   // directory; not a link). The directory is read again when it changed.
   std::optional<std::string> hostEntry(int directoryFd, const std::string& dosName);
 
+  // True when an open host directory holds no entry of exactly the host name
+  // `hostName`, seen by DOS or not, as far as its watch has reported up to
+  // this moment; false when it holds one, or when the view cannot tell (a
+  // directory without a watch, or one to be read again).
+  bool holdsNoEntry(int directoryFd, const std::string& hostName);
+
  private:
   struct Directory {
     DosNameTable names;
@@ -99,6 +106,9 @@ class DosFileSystem {
     // The names the watch reported since, each with whether its last event
     // made it appear (else it went).
     std::unordered_map<std::string, bool> changedNames;
+    // The entries there that DOS does not see (temporary files, links,
+    // devices), by host name.
+    std::unordered_set<std::string> unseen;
     // Subdirectories opened by host name, kept open while the watch reports
     // nothing of that name (so the name still leads to the same directory).
     std::unordered_map<std::string, SharedFd> openChildren;

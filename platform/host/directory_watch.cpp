@@ -10,7 +10,9 @@
 namespace pc {
 
 namespace {
-constexpr uint32_t kAppearEvents = IN_CREATE | IN_MOVED_TO;
+// A name renamed away may be there still: an exchange of two names reports
+// each as moved away last. Only a name removed is surely gone.
+constexpr uint32_t kAppearEvents = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM;
 constexpr uint32_t kNameEvents = kAppearEvents | IN_DELETE | IN_MOVED_FROM;
 // A read that leaves this much of the buffer unused has emptied the queue.
 constexpr size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;

@@ -18,9 +18,10 @@ class DirectoryWatch {
   int watch(int directoryFd);
 
   // Hands over what happened since the last call: a name of a watched
-  // directory that appeared (or may have changed its kind) or went, in the
-  // order of the events; or a whole directory to read again (its watch
-  // overflowed, or it went away).
+  // directory that may be there now (it appeared, may have changed its kind,
+  // or was renamed away, perhaps in an exchange with another) or surely went,
+  // in the order of the events; or a whole directory to read again (its
+  // watch overflowed, or it went away).
   void collect(const std::function<void(int watch, std::string_view name, bool appeared)>& nameChanged,
                const std::function<void(int watch)>& readAgain, const std::function<void()>& overflowed);
 

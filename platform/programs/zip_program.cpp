@@ -116,6 +116,10 @@ std::optional<uint8_t> ZipRun::openArchive() {
   zip::Chunking chunking;
   chunking.readAhead = readAhead_;
   update_.setChunking(chunking);
+  // The DOS view, kept current by its watch, knows the names a directory
+  // does not hold: the archive and its temporary files are not looked for there.
+  update_.setKnownAbsent(
+      [this](int directoryFd, const std::string& name) { return files_.holdsNoEntry(directoryFd, name); });
   update_.setProgress([this](const std::string& entryName, uint64_t done, uint64_t size) {
     progress_.update(shownByEntry_[entryName], done, size);
   });

@@ -75,8 +75,12 @@ mode_t ArchiveReaders::modeFor(const struct stat& made) const {
 }
 
 ArchiveReplacement::ArchiveReplacement(SharedFd directory, std::string name, int existingFd,
-                                       const struct stat* existing)
-    : directory_(std::move(directory)), name_(std::move(name)), existingFd_(existingFd), existing_(existing) {}
+                                       const struct stat* existing, KnownAbsent knownAbsent)
+    : directory_(std::move(directory)),
+      name_(std::move(name)),
+      existingFd_(existingFd),
+      existing_(existing),
+      knownAbsent_(std::move(knownAbsent)) {}
 
 ArchiveReplacement::~ArchiveReplacement() { discard(); }
 
@@ -185,8 +189,10 @@ bool ArchiveReplacement::removeIfStale(const std::string& candidate, bool& missi
 }
 
 // What a killed run left under the names a temporary file of this archive
-// takes is cleared away, as far as the first free name.
+// takes is cleared away, as far as the first free name; nothing is looked at
+// when the caller knows the first name free.
 void ArchiveReplacement::removeStaleTemporaries() {
+  if (knownAbsent_ && knownAbsent_(directory_.get(), temporaryNameFor(name_, 0))) return;
   for (int attempt = 0; attempt < 100; ++attempt) {
     bool missing = false;
     if (removeIfStale(temporaryNameFor(name_, attempt), missing) || missing) return;

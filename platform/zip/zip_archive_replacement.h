@@ -27,6 +27,10 @@ namespace pc::zip {
 // archive's name, to change the directory in that very gap.
 inline std::function<void(int directoryFd, const std::string& name)> beforeArchiveTakesName;
 
+// Tells, from what the caller already knows of an open directory, that it
+// holds no entry of a name; true only when that is certain.
+using KnownAbsent = std::function<bool(int directoryFd, const std::string& name)>;
+
 // Who may read the archive written: its owner, and of its group and others
 // only those who may read every file in it.
 class ArchiveReaders {
@@ -53,7 +57,10 @@ class ArchiveReplacement {
  public:
   // `existingFd` is the archive open (and locked) with its status
   // `existing`, or -1 and null for an archive still to be made.
-  ArchiveReplacement(SharedFd directory, std::string name, int existingFd, const struct stat* existing);
+  // `knownAbsent` spares the look for a temporary file a killed run left
+  // where it tells that there is none.
+  ArchiveReplacement(SharedFd directory, std::string name, int existingFd, const struct stat* existing,
+                     KnownAbsent knownAbsent = {});
   ~ArchiveReplacement();  // removes what was not committed
   ArchiveReplacement(const ArchiveReplacement&) = delete;
   ArchiveReplacement& operator=(const ArchiveReplacement&) = delete;
@@ -89,6 +96,7 @@ class ArchiveReplacement {
   std::string name_;
   int existingFd_;
   const struct stat* existing_;
+  KnownAbsent knownAbsent_;
   UniqueFd temporary_;
   bool unnamed_ = false;
   std::string temporaryName_;  // once it has one

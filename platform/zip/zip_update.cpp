@@ -83,6 +83,7 @@ struct ArchiveUpdate::State {
   ArchiveRecords records;
   Chunking chunking;
   EntryProgress progress;
+  KnownAbsent knownAbsent;
   std::list<Added> added;
   std::vector<EntryReport> reports;
   std::vector<std::string> staleRemoved;
@@ -98,19 +99,26 @@ const struct stat* ArchiveUpdate::existingArchive() const { return state_->isNew
 
 void ArchiveUpdate::setChunking(Chunking chunking) { state_->chunking = chunking; }
 void ArchiveUpdate::setProgress(EntryProgress progress) { state_->progress = std::move(progress); }
+void ArchiveUpdate::setKnownAbsent(KnownAbsent knownAbsent) { state_->knownAbsent = std::move(knownAbsent); }
 const std::vector<EntryReport>& ArchiveUpdate::reports() const { return state_->reports; }
 std::vector<std::string> ArchiveUpdate::staleTemporariesRemoved() const { return state_->staleRemoved; }
 
 // Opens and locks the archive, if there is one, and reads its records.
-Outcome ArchiveUpdate::openExisting(const std::function<void()>& onWait, const std::function<bool()>& keepWaiting) {
+Outcome ArchiveUpdate::openExisting(const std::function<void()>& onWait, const std::function<bool()>& keepWaiting,
+                                    bool lookAnyway) {
   State& s = *state_;
+  s.records = ArchiveRecords();
+  // Where the caller knows the name absent, the archive is a new one: should
+  // another run make it meanwhile, the new one cannot take its name and this
+  // update adds to it then (commit()).
+  s.isNew = !lookAnyway && s.knownAbsent && s.knownAbsent(s.directory.get(), s.name);
+  if (s.isNew) return {};
   struct stat info {};
   bool missing = false;
   UniqueFd existing;
   Outcome opened = openLocked(s.directory.get(), s.name, existing, info, missing, onWait, keepWaiting);
   if (!opened.ok() && !missing) return opened;
   s.isNew = missing;
-  s.records = ArchiveRecords();
   if (missing) return {};
   s.existing = std::move(existing);
   s.existingInfo = info;
@@ -122,15 +130,17 @@ Outcome ArchiveUpdate::open(SharedFd directory, const std::string& name, const s
                             const std::function<bool()>& keepWaiting) {
   Chunking chunking = state_->chunking;
   EntryProgress progress = std::move(state_->progress);
+  KnownAbsent knownAbsent = std::move(state_->knownAbsent);
   state_ = std::make_unique<State>();
   state_->chunking = chunking;
   state_->progress = std::move(progress);
+  state_->knownAbsent = std::move(knownAbsent);
   if (!directory) return Outcome::failure(Problem::CannotOpen, systemText(EBADF));
   state_->directory = std::move(directory);
   state_->name = name;
   state_->onWait = onWait;
   state_->keepWaiting = keepWaiting;
-  Outcome opened = openExisting(onWait, keepWaiting);
+  Outcome opened = openExisting(onWait, keepWaiting, false);
   state_->open = opened.ok();
   return opened;
 }
@@ -251,12 +261,11 @@ Outcome ArchiveUpdate::writeArchive(bool& nameTaken) {
   const struct stat* existing = s.isNew ? nullptr : &s.existingInfo;
   ArchiveReaders readers(existing);
   for (const Added& added : s.added) readers.admit(added.info);
-  ArchiveReplacement replacement(s.directory, s.name, s.existing.get(), existing);
-  if (Outcome begun = replacement.begin(readers); !begun.ok()) {
-    s.staleRemoved = replacement.staleTemporariesRemoved();
-    return begun;
-  }
-  s.staleRemoved = replacement.staleTemporariesRemoved();
+  ArchiveReplacement replacement(s.directory, s.name, s.existing.get(), existing, s.knownAbsent);
+  // What each attempt removed is told.
+  Outcome begun = replacement.begin(readers);
+  for (const std::string& removed : replacement.staleTemporariesRemoved()) s.staleRemoved.push_back(removed);
+  if (!begun.ok()) return begun;
   ArchiveOutput out(replacement.fd());
 
   // The kept entries in the order of the file, each run of them that lies
@@ -359,7 +368,7 @@ Outcome ArchiveUpdate::commit() {
       Outcome written = writeArchive(nameTaken);
       // Another run made the archive meanwhile: this one waits for it and adds to it.
       if (nameTaken && attempt < 10) {
-        if (Outcome opened = openExisting(s.onWait, s.keepWaiting); !opened.ok()) return opened;
+        if (Outcome opened = openExisting(s.onWait, s.keepWaiting, true); !opened.ok()) return opened;
         std::vector<bool> taken(s.records.entries.size(), false);
         for (Added& added : s.added) {
           added.replaces.reset();

@@ -17,6 +17,7 @@
 #include "platform/host/shared_fd.h"
 #include "platform/host/unique_fd.h"
 #include "platform/zip/zip_archive_open.h"
+#include "platform/zip/zip_archive_replacement.h"
 #include "platform/zip/zip_entry_source.h"
 #include "platform/zip/zip_error.h"
 
@@ -58,6 +59,9 @@ class ArchiveUpdate {
   // The chunk size and threads of the deflating (threadsToUse() unless set).
   void setChunking(Chunking chunking);
   void setProgress(EntryProgress progress);
+  // What the caller knows of the archive's directory, to spare looks there
+  // (zip_archive_replacement.h).
+  void setKnownAbsent(KnownAbsent knownAbsent);
 
   // Puts the regular file open at `file` (`info` its status; the update
   // keeps the descriptor and reads it as it writes) into the archive as
@@ -86,7 +90,9 @@ class ArchiveUpdate {
  private:
   Outcome addEntry(UniqueFd file, const struct stat& info, const std::string& entryName, EntryReport& report,
                    int directoryFd);
-  Outcome openExisting(const std::function<void()>& onWait, const std::function<bool()>& keepWaiting);
+  // `lookAnyway`: the archive is looked for even where the caller knows its
+  // name absent (when another run has just taken that name).
+  Outcome openExisting(const std::function<void()>& onWait, const std::function<bool()>& keepWaiting, bool lookAnyway);
   Outcome writeArchive(bool& nameTaken);
 
   struct State;
