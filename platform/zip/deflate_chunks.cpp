@@ -190,6 +190,9 @@ int readChunkInput(int fd, char* into, size_t length, uint64_t offset) {
 }
 
 uint32_t combineCrc(uint32_t first, uint32_t second, uint64_t secondSize) {
+  // The first part's CRC is carried past the second's bytes, and 0 stays 0:
+  // a file's first chunk, joined to nothing, keeps its own CRC without the work.
+  if (first == 0) return second;
   return static_cast<uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondSize)));
 }
 

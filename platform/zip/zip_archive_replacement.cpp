@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -222,10 +223,22 @@ void ArchiveReplacement::copyUserAttributes() {
 // file there. Unavailable where /proc cannot name the file or the file system
 // links no such file.
 ArchiveReplacement::Linked ArchiveReplacement::linkUnnamed(const std::string& to, Outcome& failure) {
-  // A link to the open file itself: no privilege is needed, unlike AT_EMPTY_PATH.
+  // The descriptor itself is linked where the kernel allows it (to a caller
+  // with CAP_DAC_READ_SEARCH), which spares the walk through /proc;
+  // elsewhere that fails with ENOENT, and the file is linked by its /proc
+  // name from then on, which needs no privilege.
+  static std::atomic<bool> descriptorLinks{true};
+  if (descriptorLinks.load(std::memory_order_relaxed)) {
+    if (::linkat(temporary_.get(), "", directory_.get(), to.c_str(), AT_EMPTY_PATH) == 0) return Linked::Done;
+    if (errno != ENOENT) return linkFailed(errno, failure);
+    descriptorLinks.store(false, std::memory_order_relaxed);
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(temporary_.get());
   if (::linkat(AT_FDCWD, self.c_str(), directory_.get(), to.c_str(), AT_SYMLINK_FOLLOW) == 0) return Linked::Done;
-  int error = errno;
+  return linkFailed(errno, failure);
+}
+
+ArchiveReplacement::Linked ArchiveReplacement::linkFailed(int error, Outcome& failure) {
   if (error == ENOENT || error == EPERM || error == EXDEV || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
     return Linked::Unavailable;
   if (error == EEXIST) nameTaken_ = true;

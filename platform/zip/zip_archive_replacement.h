@@ -86,6 +86,7 @@ class ArchiveReplacement {
   void copyUserAttributes();
   enum class Linked { Done, Failed, Unavailable };
   Linked linkUnnamed(const std::string& to, Outcome& failure);
+  Linked linkFailed(int error, Outcome& failure);
   Outcome nameTemporary();
   Outcome exchangeWithArchive();
   Outcome renameNew();

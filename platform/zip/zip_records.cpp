@@ -254,8 +254,10 @@ Outcome readArchiveRecords(int fd, uint64_t size, ArchiveRecords& out) {
     std::optional<Candidate> chosen;
     std::string lastProblem;
     uint64_t lastSignature = 0;
-    for (size_t at = 0; at + kEndSize <= bytes.size(); ++at) {
-      if (le32(bytes, at) != kEndSignature) continue;
+    std::string signature;
+    put32(signature, kEndSignature);
+    for (size_t at = bytes.find(signature); at != std::string::npos && at + kEndSize <= bytes.size();
+         at = bytes.find(signature, at + 1)) {
       Candidate candidate;
       candidate.at = lastSignature = size - tail + at;
       if (chosen && candidate.at < chosen->commentEnd) continue;

@@ -8,8 +8,8 @@
 //                        rename: it names a file written without a name)
 //   LXORB_NO_TMPFILE=open  an open with O_TMPFILE fails with EOPNOTSUPP, as on
 //                        a file system without it
-//   LXORB_NO_TMPFILE=link  a link from /proc/self/fd fails with ENOENT, as
-//                        without /proc
+//   LXORB_NO_TMPFILE=link  a link from /proc/self/fd, or of a descriptor by
+//                        itself, fails with ENOENT, as without /proc
 //   LXORB_CALL_LOG=FILE  one line per write, fsync and rename, appended:
 //                        "write PATH", "fsync PATH", "rename FROM TO"
 // Counting starts at 1 for each kind of call; a call that is made to fail does
@@ -168,12 +168,20 @@ int openat64(int directory, const char* path, int flags, ...) {
 }
 
 int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
-  if (noTmpfile("link") && strncmp(from, "/proc/self/fd/", 14) == 0) {
+  // A descriptor linked by itself (AT_EMPTY_PATH) goes as its /proc name:
+  // refused alike, as without the privilege, and logged under that name.
+  char self[64];
+  const char* named = from;
+  if ((flags & AT_EMPTY_PATH) && from[0] == '\0') {
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fromDirectory);
+    named = self;
+  }
+  if (noTmpfile("link") && strncmp(named, "/proc/self/fd/", 14) == 0) {
     errno = ENOENT;
     return -1;
   }
   if (failsNow(kRename)) return -1;
-  logCall(kRename, from, to);
+  logCall(kRename, named, to);
   return ((int (*)(int, const char*, int, const char*, int))next("linkat"))(fromDirectory, from, toDirectory, to,
                                                                             flags);
 }
