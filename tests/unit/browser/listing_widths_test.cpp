@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,22 @@ class ListingWidthsTest : public BrowserTest {
       lines.push_back(inside.erase(0, inside.find_first_not_of(' ')));
     }
     return lines;
+  }
+
+  // The row and column (0-based) where `pattern` stands first, "#" in it for
+  // any digit (an alias's number); row 0 when nowhere.
+  std::pair<int, size_t> placeOf(const std::string& pattern) const {
+    for (int row = 1; row <= lxorb::kScreenRows; ++row) {
+      const std::string cells = screenRow(row);
+      for (size_t at = 0; at + pattern.size() <= cells.size(); ++at) {
+        bool same = true;
+        for (size_t i = 0; i < pattern.size() && same; ++i)
+          same = pattern[i] == '#' ? std::isdigit(static_cast<unsigned char>(cells[at + i])) != 0
+                                   : pattern[i] == cells[at + i];
+        if (same) return {row, at};
+      }
+    }
+    return {0, 0};
   }
 
   // A host file of `size` bytes that takes no disk (a hole); false when the
@@ -125,13 +143,16 @@ TEST_F(ListingWidthsTest, TheQuestionAndTheDeletionLogNameAFileWholeOrByItsAlias
 }
 
 // The Sizes format leaves 57 cells to the name column: a name of 56 or 57
-// cells is shown whole, one of 58 by its alias; a name of 57 characters
-// outside ASCII fills the column as one of ASCII does, and the size column
-// stands in the same place on every row.
+// cells is shown whole, one of 58 by its alias. A cell is a character of
+// code page 437, whatever its bytes in UTF-8: 57 é fill the column as 57
+// ASCII letters do; a character without a glyph is one marker cell, and the
+// alias beside it counts too. The size column stands in the same place on
+// every row.
 TEST_F(ListingWidthsTest, ANameAsWideAsItsColumnIsShownWholeAndOneWiderByItsAlias) {
   constexpr size_t kColumn = 57, kSize = 13;
-  std::string accented;
+  std::string accented, ideographs;
   for (size_t i = 0; i < kColumn - 4; ++i) accented += "\xc3\xa9";  // é, one cell, two bytes
+  for (size_t i = 0; i < 38; ++i) ideographs += "\xe5\x86\x99";     // 写, no glyph: one marker cell
   struct Row {
     std::string hostName;
     std::string shown;  // in code page 437
@@ -144,6 +165,8 @@ TEST_F(ListingWidthsTest, ANameAsWideAsItsColumnIsShownWholeAndOneWiderByItsAlia
       {std::string(53, 'i') + ".txt", std::string(53, 'i') + ".txt", 22, "22"},
       {std::string(54, 'j') + ".txt", "JJJJJJ~1.TXT", 333, "333"},
       {accented + ".txt", std::string(kColumn - 4, '\x82') + ".txt", 4444, "4,444"},
+      {ideographs + ".txt", std::string(38, '\xFE') + ".txt (______~#.TXT)", 55555, "55,555"},
+      {ideographs + "\xe5\x86\x99.txt", "______~#.TXT", 666666, "666,666"},
       {std::string(56, 'k'), std::string(56, 'k') + "/", 0, "<DIR>", true},
       {std::string(57, 'l'), "LLLLLL~1/", 0, "<DIR>", true},
   };
@@ -158,9 +181,9 @@ TEST_F(ListingWidthsTest, ANameAsWideAsItsColumnIsShownWholeAndOneWiderByItsAlia
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shown);
     const std::string cells = padded(row.shown, kColumn) + "  " + rightAligned(row.size, kSize);
-    const int at = rowOf(cells);
+    const auto [at, start] = placeOf(cells);
     ASSERT_NE(at, 0) << screen();
-    const size_t column = screenRow(at).find(cells) + kColumn;
+    const size_t column = start + kColumn;
     if (sizeColumn == std::string::npos) sizeColumn = column;
     EXPECT_EQ(column, sizeColumn) << "the size column moved";
   }
