@@ -48,6 +48,7 @@ Text SizeInUnits(const Text& digits) {
   return shown;
 }
 
+// Digits alone, few enough for 64 bits.
 bool IsNumber(const Text& digits) {
   return !digits.empty() && digits.size() <= 19 && digits.find_first_not_of("0123456789") == Text::npos;
 }
