@@ -309,8 +309,21 @@ Outcome ArchiveReplacement::exchangeWithArchive() {
   return {};
 }
 
+// Closing reports what a network file system could not write. A copy of the
+// descriptor is closed before the archive takes its name, so that a spoiled
+// archive takes none, and the lock (which the file keeps until its last
+// descriptor goes) holds on.
+Outcome ArchiveReplacement::closeCopy() {
+  UniqueFd copy(::fcntl(temporary_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!copy) return systemFailure(errno, Problem::WriteFailed);
+  if (::close(copy.release()) != 0)
+    return Outcome::failure(Problem::WriteFailed, "closing it failed: " + systemText(errno));
+  return {};
+}
+
 Outcome ArchiveReplacement::renameNew() {
   const int dir = directory_.get();
+  if (Outcome closed = closeCopy(); !closed.ok()) return closed;
   if (unnamed_) {
     beforeTakingName(dir, name_);
     Outcome failure;
@@ -318,6 +331,7 @@ Outcome ArchiveReplacement::renameNew() {
     if (linked == Linked::Done) return {};
     if (linked == Linked::Failed) return failure;
     if (Outcome named = nameTemporary(); !named.ok()) return named;
+    if (Outcome closed = closeCopy(); !closed.ok()) return closed;
   }
   BlockedSignals held(BlockedSignals::allButFaults());
   beforeTakingName(dir, name_);
@@ -346,6 +360,7 @@ Outcome ArchiveReplacement::commit() {
     if (::fsync(temporary_.get()) != 0)
       named = Outcome::failure(Problem::WriteFailed, "flushing it to the disk failed: " + systemText(errno));
     if (named.ok()) named = nameTemporary();
+    if (named.ok()) named = closeCopy();
     if (named.ok()) named = exchangeWithArchive();
   } else {
     named = renameNew();
@@ -355,11 +370,12 @@ Outcome ArchiveReplacement::commit() {
     return named;
   }
   // Closed only now, so that the lock holds until the file has its name.
-  // Closing reports what a network file system could not write: a new
-  // archive that it spoiled goes again.
-  if (::close(temporary_.release()) != 0) {
+  // The closed copy reported what there was to report; should this close
+  // report more, a new archive goes again. A replaced one was flushed and
+  // stands where the old one, gone now, stood: there is nothing to undo.
+  if (::close(temporary_.release()) != 0 && !replacing) {
     int error = errno;
-    if (!replacing) ::unlinkat(directory_.get(), name_.c_str(), 0);
+    ::unlinkat(directory_.get(), name_.c_str(), 0);
     return Outcome::failure(Problem::WriteFailed, "closing it failed: " + systemText(error));
   }
   return {};

@@ -89,6 +89,7 @@ class ArchiveReplacement {
   Linked linkFailed(int error, Outcome& failure);
   Outcome nameTemporary();
   Outcome exchangeWithArchive();
+  Outcome closeCopy();
   Outcome renameNew();
   void discard();
   void forgetCleanup();

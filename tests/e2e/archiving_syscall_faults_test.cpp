@@ -1,6 +1,6 @@
 // System calls that fail while lx_orb puts an archive on the disk, made to
 // fail by a preload library (tests/support/syscall_faults.c): a write that
-// finds the disk full, a flush or a rename that meets an I/O error. Whatever
+// finds the disk full, a flush, a rename or a close that meets an I/O error. Whatever
 // step fails, the old archive stays byte for byte, no temporary file is left,
 // and the run says which archive was not written. The order of the calls
 // shows that a replacing archive is on the disk before it takes the old one's
@@ -72,6 +72,8 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
       "PKZIP: C:\\DATA.ZIP not written, flushing it to the disk failed: Input/output error; nothing was changed\n";
   const std::string renameError =
       "PKZIP: C:\\DATA.ZIP not written, renaming it into place failed: Input/output error; nothing was changed\n";
+  const std::string closeError =
+      "PKZIP: C:\\DATA.ZIP not written, closing it failed: Input/output error; nothing was changed\n";
   struct Case {
     const char* what;
     bool update;  // else a new archive
@@ -88,6 +90,10 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
       {"the flush before the rename", true, "changed\n", "LXORB_FAIL_FSYNC", "1", ioError},
       {"the flush of a large archive", true, large, "LXORB_FAIL_FSYNC", "1", ioError},
       {"the rename over the old archive", true, "changed\n", "LXORB_FAIL_RENAME", "1", renameError},
+      // Closing the archive reports what a network file system could not write.
+      {"the close of a replacing archive", true, "changed\n", "LXORB_FAIL_CLOSE", "1", closeError},
+      {"the close of a large replacing archive", true, large, "LXORB_FAIL_CLOSE", "1", closeError},
+      {"the close of a new archive", false, "new\n", "LXORB_FAIL_CLOSE", "1", closeError},
       {"the write of a new archive", false, "new\n", "LXORB_FAIL_WRITE", "1", full},
       {"the rename of a new archive", false, "new\n", "LXORB_FAIL_RENAME", "1", renameError},
       // Without O_TMPFILE, or without /proc to name such a file, a new archive
@@ -95,8 +101,12 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
       // second write is the named file's.
       {"the write of a new archive, no O_TMPFILE", false, "new\n", "LXORB_FAIL_WRITE", "1", full, "open"},
       {"the rename of a new archive, no O_TMPFILE", false, "new\n", "LXORB_FAIL_RENAME", "1", renameError, "open"},
+      {"the close of a new archive, no O_TMPFILE", false, "new\n", "LXORB_FAIL_CLOSE", "1", closeError, "open"},
       {"the write of a new archive, no /proc", false, "new\n", "LXORB_FAIL_WRITE", "2", full, "link"},
       {"the rename of a new archive, no /proc", false, "new\n", "LXORB_FAIL_RENAME", "1", renameError, "link"},
+      // The file without a name is closed twice first: a copy of its
+      // descriptor before its link is tried, then itself, copied.
+      {"the close of a new archive, no /proc", false, "new\n", "LXORB_FAIL_CLOSE", "3", closeError, "link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,9 +159,10 @@ TEST_F(ArchivingSyscallFaultsTest, ANewArchiveTakesItsNameOnlyWhenComplete) {
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"DATA.TXT", "DATA.ZIP"})) << "no temporary file";
     EXPECT_TRUE(testing_support::unzipTests(dir / "DATA.ZIP"));
 
-    std::vector<std::string> calls;
+    std::vector<std::string> calls;  // the closes left out
     std::istringstream lines(TempDir::read(log));
-    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("close ")) calls.push_back(line);
     ASSERT_GE(calls.size(), 2u) << TempDir::read(log);
     const std::string& named = calls.back();
     EXPECT_EQ(named.rfind("rename " + c.namedFrom, 0), 0u) << TempDir::read(log);

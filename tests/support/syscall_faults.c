@@ -6,14 +6,19 @@
 //   LXORB_FAIL_FSYNC=N   the Nth fsync or fdatasync fails with EIO
 //   LXORB_FAIL_RENAME=N  the Nth rename fails with EIO (a link counts as a
 //                        rename: it names a file written without a name)
+//   LXORB_FAIL_CLOSE=N   the Nth close of a regular file open for writing
+//                        fails with EIO, as a network file system reports a
+//                        write it could not make; the file is closed all the
+//                        same, as close always does
 //   LXORB_NO_TMPFILE=open  an open with O_TMPFILE fails with EOPNOTSUPP, as on
 //                        a file system without it
 //   LXORB_NO_TMPFILE=link  a link from /proc/self/fd, or of a descriptor by
 //                        itself, fails with ENOENT, as without /proc
-//   LXORB_CALL_LOG=FILE  one line per write, fsync and rename, appended:
-//                        "write PATH", "fsync PATH", "rename FROM TO"
+//   LXORB_CALL_LOG=FILE  one line per write, fsync, rename and such a close,
+//                        appended: "write PATH", "fsync PATH", "rename FROM
+//                        TO", "close PATH"
 // Counting starts at 1 for each kind of call; a call that is made to fail does
-// not happen.
+// not happen, but for close.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -27,11 +32,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-enum Kind { kWrite, kFsync, kRename, kKinds };
+enum Kind { kWrite, kFsync, kRename, kClose, kKinds };
 
-static const char* const kFailVariables[kKinds] = {"LXORB_FAIL_WRITE", "LXORB_FAIL_FSYNC", "LXORB_FAIL_RENAME"};
-static const int kErrors[kKinds] = {ENOSPC, EIO, EIO};
-static const char* const kNames[kKinds] = {"write", "fsync", "rename"};
+static const char* const kFailVariables[kKinds] = {"LXORB_FAIL_WRITE", "LXORB_FAIL_FSYNC", "LXORB_FAIL_RENAME",
+                                                   "LXORB_FAIL_CLOSE"};
+static const int kErrors[kKinds] = {ENOSPC, EIO, EIO, EIO};
+static const char* const kNames[kKinds] = {"write", "fsync", "rename", "close"};
 static long calls[kKinds];
 
 static void* next(const char* symbol) { return dlsym(RTLD_NEXT, symbol); }
@@ -184,4 +190,17 @@ int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
   logCall(kRename, named, to);
   return ((int (*)(int, const char*, int, const char*, int))next("linkat"))(fromDirectory, from, toDirectory, to,
                                                                             flags);
+}
+
+// A close of a regular file open for writing: counted, logged, and made to
+// report EIO after it closed the file.
+int close(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  int counted = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && isRegularFile(fd);
+  int failing = counted && failsNow(kClose);
+  if (counted && !failing) logDescriptor(kClose, fd);
+  int closed = ((int (*)(int))next("close"))(fd);
+  if (!failing) return closed;
+  errno = kErrors[kClose];
+  return -1;
 }
