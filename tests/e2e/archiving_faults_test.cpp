@@ -4,20 +4,25 @@
 // descriptors or too little memory, a start directory too deep for a path,
 // an entry at the 4 GiB boundary, another run holding the archive, and
 // every signal that ends a run (Ctrl-C, SIGTERM and a hang-up of a real
-// terminal among them, kill -9 too) while an archive is written. After each
+// terminal among them, kill -9 and fault signals sent by kill too) while an
+// archive is written, a signal ignored from the start that must stay so, and
+// a file made under a new archive's name while it is written. After each
 // the host is checked: no existing file damaged, no temporary file left, the
 // terminal given back, and a message or exit that says what happened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -53,6 +58,21 @@ std::set<std::string> namesIn(const fs::path& directory) {
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The environment of a run whose host makes no file without a name
+// ("open": no O_TMPFILE) or cannot link one ("link": no /proc), by the
+// syscall fault library; none but the sanitizers' settings for nullptr.
+// `asanOptions` is added to those.
+std::map<std::string, std::string> hostWithout(const char* refused, const std::string& asanOptions = "") {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::map<std::string, std::string> environment = {{"ASAN_OPTIONS", std::string(asan ? asan : "") + asanOptions}};
+  if (!refused) return environment;
+  environment["LXORB_NO_TMPFILE"] = refused;
+  environment["LD_PRELOAD"] = LXORB_SYSCALL_FAULTS;
+  // The sanitizer build: its runtime need not come first when a library is preloaded.
+  environment["ASAN_OPTIONS"] += ":verify_asan_link_order=0";
+  return environment;
+}
 
 class ArchivingFaultsTest : public ::testing::Test {
  protected:
@@ -344,10 +364,11 @@ class EndedRunTest : public ArchivingFaultsTest {
   void SetUp() override { dir.write("work/BIG.TXT", plainText(100'000'000)); }
 
   // Runs lx_orb in work/ and, once it writes its archive, does `act` to it.
-  ProgramResult runAndAct(const std::function<void(pid_t)>& act) {
+  ProgramResult runAndAct(const std::function<void(pid_t)>& act, std::map<std::string, std::string> environment = {}) {
     ProgramOptions options;
     options.directory = dir / "work";
     options.arguments = {"BIG.TXT"};
+    options.environment = std::move(environment);
     bool acted = false;
     options.onOutput = [&](const std::string& output, pid_t child) {
       if (acted || !contains(output, "Processing file BIG.TXT")) return;
@@ -384,6 +405,58 @@ TEST_F(EndedRunTest, EverySignalThatEndsARunLeavesNoTemporaryFile) {
     EXPECT_EQ(result.signal, c.signal) << result.output;
     if (c.moveTheDirectory) fs::rename(dir / "moved", dir / "work");
     EXPECT_EQ(namesIn(dir / "work"), std::set<std::string>{"BIG.TXT"}) << "no temporary file is left";
+  }
+}
+
+// A fault signal sent by kill, not raised by the program's own code, ends
+// the run as that signal does (a shell sees 128 + its number) and leaves
+// nothing behind, whether the archive goes to a file without a name or to a
+// named temporary file. The sanitizers' own handlers of these signals are
+// off: they would report the signal and exit instead.
+TEST_F(EndedRunTest, AFaultSignalSentByKillEndsTheRunWithItsStatus) {
+  struct rlimit previousCoreLimit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_CORE, &previousCoreLimit), 0);
+  struct rlimit noCore = {0, previousCoreLimit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);  // no core file in the directory
+  const std::string noSanitizerHandlers = ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+    for (const char* refused : {static_cast<const char*>(nullptr), "open"}) {
+      SCOPED_TRACE(std::string(sigabbrev_np(signal)) + (refused ? ", a named temporary file" : ""));
+      ProgramResult result =
+          runAndAct([&](pid_t child) { ::kill(child, signal); }, hostWithout(refused, noSanitizerHandlers));
+      EXPECT_EQ(result.signal, signal) << result.output;
+      EXPECT_EQ(namesIn(dir / "work"), std::set<std::string>{"BIG.TXT"}) << "no temporary file is left";
+    }
+  }
+  ::setrlimit(RLIMIT_CORE, &previousCoreLimit);
+}
+
+// Another program writes a file under the name of a new archive while that
+// archive is being written (to a file without a name, or where the host
+// makes or links none, to a named temporary file): the archive never
+// replaces it, and the run says it was not written.
+TEST_F(EndedRunTest, AFileMadeUnderANewArchivesNameMeanwhileIsLeftAsItIs) {
+  const std::string theirs = "another program's file\n";
+  for (const char* refused : {static_cast<const char*>(nullptr), "open", "link"}) {
+    SCOPED_TRACE(refused ? std::string("no O_TMPFILE, refused: ") + refused : "a file without a name");
+    fs::remove(dir / "work/BIG.ZIP");
+    bool made = false;
+    ProgramResult result = runAndAct(
+        [&](pid_t) {
+          pc::UniqueFd file(::open((dir / "work/BIG.ZIP").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+          made = file && ::write(file.get(), theirs.data(), theirs.size()) == static_cast<ssize_t>(theirs.size());
+        },
+        hostWithout(refused));
+    ASSERT_TRUE(made) << "the archive had its name already: " << result.output;
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    // Taken for another run's archive, the file is read: it is none.
+    EXPECT_TRUE(contains(result.output,
+                         "PKZIP: C:\\BIG.ZIP not written, no end of central directory record; nothing was changed\n"))
+        << result.output;
+    EXPECT_TRUE(contains(result.output, "\nlx_orb: 1 file could not be archived\n 1 files processed\n"))
+        << result.output;
+    EXPECT_EQ(TempDir::read(dir / "work/BIG.ZIP"), theirs);
+    EXPECT_EQ(namesIn(dir / "work"), (std::set<std::string>{"BIG.TXT", "BIG.ZIP"})) << "no temporary file is left";
   }
 }
 
@@ -434,12 +507,13 @@ class InterruptedRunTest : public ArchivingFaultsTest {
     dir.write("BIG.TXT", plainText(100'000'000));  // deflated as it is written: a window of a second or so
   }
 
-  // Starts the run; true once its archive is being written.
-  bool startRun(testing_support::TmuxPane& pane) {
+  // Starts the run (after `before` on its command line); true once its
+  // archive is being written.
+  bool startRun(testing_support::TmuxPane& pane, const std::string& before = "") {
     std::string last;
     if (!pane.waitForPrompt(last)) return false;
     pane.typeLine("echo $$ > " + shellQuote((dir / ".shell").string()));
-    pane.typeLine(shellQuote(kLxOrb) + " BIG.TXT");
+    pane.typeLine(before + shellQuote(kLxOrb) + " BIG.TXT");
     for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(1ms)) {
       if (!TempDir::read(dir / ".shell").ends_with("\n")) continue;
@@ -459,8 +533,8 @@ class InterruptedRunTest : public ArchivingFaultsTest {
     return pid;
   }
 
-  static bool ended(pid_t pid) {
-    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;
+  static bool ended(pid_t pid, std::chrono::seconds within = 20s) {
+    for (auto end = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(10ms))
       if (::kill(pid, 0) != 0) return true;
     return false;
@@ -545,6 +619,50 @@ TEST_F(InterruptedRunTest, AHangUpOfTheTerminalLeavesNoTrace) {
   pane.hangUp();  // the terminal goes away under the program
   ASSERT_TRUE(ended(pid));
   expectNothingChanged({"BIG.TXT", "BIG.ZIP"}, archive);
+}
+
+// A signal that the run was started with ignored (`trap ''` in the shell,
+// nohup) stays ignored: sent while the archive is written, it changes
+// nothing, and the run ends as it would have. Written to a named temporary
+// file (no O_TMPFILE, by the syscall fault library), the archive is
+// registered for removal from the start: a handler that ran would remove it.
+TEST_F(InterruptedRunTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  const std::string named = "LD_PRELOAD=" + shellQuote(LXORB_SYSCALL_FAULTS) +
+                            " LXORB_NO_TMPFILE=open ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+  struct Case {
+    const char* what;
+    std::string before;  // on the command line
+    int signal;
+  } cases[] = {
+      {"trap '' HUP", "trap '' HUP; ", SIGHUP},
+      {"trap '' HUP, a named temporary file", "trap '' HUP; " + named, SIGHUP},
+      {"nohup", "nohup ", SIGHUP},
+      {"trap '' INT, a named temporary file", "trap '' INT; " + named, SIGINT},
+      {"trap '' TERM, a named temporary file", "trap '' TERM; " + named, SIGTERM},
+      {"trap '' PIPE, a named temporary file", "trap '' PIPE; " + named, SIGPIPE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "BIG.ZIP");
+    fs::remove(dir / "nohup.out");
+    testing_support::TmuxPane pane(dir.path(), 100, 30);
+    ASSERT_TRUE(startRun(pane, c.before)) << pane.capture();
+    pid_t pid = program();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    ASSERT_TRUE(ended(pid, 120s)) << pane.capture();
+    std::string status = recorded(pane);
+    EXPECT_TRUE(contains(status, "status=0\n")) << status << pane.capture();
+    // nohup takes the terminal away from the run: its output goes to nohup.out.
+    const bool nohup = c.before.starts_with("nohup");
+    EXPECT_TRUE(contains(nohup ? TempDir::read(dir / "nohup.out") : pane.capture(), "  BIG.TXT  added, deflated"))
+        << pane.capture();
+    EXPECT_TRUE(testing_support::unzipTests(dir / "BIG.ZIP")) << "the archive is whole";
+    expectNothingChanged(
+        nohup ? std::set<std::string>{"BIG.TXT", "BIG.ZIP", "nohup.out"} : std::set<std::string>{"BIG.TXT", "BIG.ZIP"},
+        "");
+    fs::remove(dir / ".status");
+  }
 }
 
 }  // namespace
