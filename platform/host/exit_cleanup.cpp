@@ -35,6 +35,11 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP,
 constexpr int kFaultSignals[] = {SIGILL, SIGBUS, SIGFPE, SIGSEGV};
 struct sigaction previousActions[NSIG];
 
+// The holds of sent faults, and the fault sent while one was held.
+std::atomic<int> faultHolds{0};
+std::atomic<int> heldFault{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 // Room for the handler to run when the program dies of a stack overflow.
 alignas(16) char alternateStack[64 * 1024];
 
@@ -56,13 +61,19 @@ void cleanUp() {
 }
 
 void onEndingSignal(int signal, siginfo_t* info, void*) {
+  const bool raisedByCode = isFault(signal) && info != nullptr && info->si_code > 0;
+  if (isFault(signal) && !raisedByCode) {
+    heldFault = signal;
+    if (faultHolds > 0) return;              // sent again when the last hold goes
+    if (heldFault.exchange(0) == 0) return;  // the last hold went meanwhile and sends it again
+  }
   cleanUp();
   // End by the action the signal had before: the default (the exit status
   // names the signal, a crash dumps core) or a sanitizer's report.
   sigaction(signal, &previousActions[signal], nullptr);
   // A fault raised by the processor happens again when the handler returns;
   // any other signal is sent again, to be delivered when it returns.
-  if (!(isFault(signal) && info != nullptr && info->si_code > 0)) ::raise(signal);
+  if (!raisedByCode) ::raise(signal);
 }
 
 void installAlternateStack() {
@@ -92,6 +103,16 @@ void installExitCleanup() {
       if (!ignored) sigaction(signal, &action, nullptr);
     });
   });
+}
+
+SentFaultsHeld::SentFaultsHeld() {
+  installExitCleanup();
+  ++faultHolds;
+}
+
+SentFaultsHeld::~SentFaultsHeld() {
+  if (--faultHolds > 0) return;
+  if (int signal = heldFault.exchange(0)) ::raise(signal);
 }
 
 bool addTemporaryFile(int directoryFd, const std::string& name) {

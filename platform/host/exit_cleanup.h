@@ -30,4 +30,16 @@ void removeTemporaryFile(int directoryFd, const std::string& name);
 // Deletes the registered files now. Safe in a signal handler.
 void deleteTemporaryFiles();
 
+// Held while a temporary file is made and registered (the other signals
+// blocked meanwhile): a fault signal that another process sends (kill -SEGV)
+// waits until the last hold goes, so that it finds the file registered. A
+// fault of the program's own code is never held. Installs the handlers first.
+class SentFaultsHeld {
+ public:
+  SentFaultsHeld();
+  ~SentFaultsHeld();
+  SentFaultsHeld(const SentFaultsHeld&) = delete;
+  SentFaultsHeld& operator=(const SentFaultsHeld&) = delete;
+};
+
 }  // namespace pc

@@ -131,6 +131,7 @@ Outcome ArchiveReplacement::makeNamedTemporary() {
   // No signal may end the program between making the file and registering
   // it for removal, or the file would stay behind.
   BlockedSignals held(BlockedSignals::allButFaults());
+  SentFaultsHeld faults;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = temporaryNameFor(name_, attempt);
     struct stat made {};
@@ -251,6 +252,7 @@ ArchiveReplacement::Linked ArchiveReplacement::linkFailed(int error, Outcome& fa
 Outcome ArchiveReplacement::nameTemporary() {
   if (!unnamed_) return {};
   BlockedSignals held(BlockedSignals::allButFaults());
+  SentFaultsHeld faults;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = temporaryNameFor(name_, attempt);
     Outcome failure;
