@@ -174,6 +174,22 @@ TEST_F(ShippedChunksArchiveTest, IncompressibleChunksBesideCompressibleOnesReadB
   }
 }
 
+// A file of many more chunks than the workers hold at once, two of text to
+// one of noise: its chunk buffers are mappings (as only chunks this large
+// are), kept when freed and taken again for the next chunks.
+TEST_F(ShippedChunksArchiveTest, AFileOfManyChunksReadsBackAsItsBuffersAreTakenAgain) {
+  const size_t C = kChunkSize;
+  std::string content;
+  for (unsigned i = 0; i < 30; ++i) content += i % 3 == 1 ? randomBytes(C, 20 + i) : headers((i % 6) * C / 2, C);
+  content += randomBytes(12345, 19);
+  const std::vector<File> files = {{"many-chunks", content}};
+  for (pc::zip::Chunking chunking : {pc::zip::Chunking{C, 4}, pc::zip::Chunking{}}) {
+    SCOPED_TRACE(testing::Message() << chunking.threads << " threads (0: as many as there are)");
+    std::vector<pc::zip::EntryReport> reports = archive("many.zip", files, chunking);
+    expectReadBack("many.zip", files, reports, {true});
+  }
+}
+
 // Chunks of exactly one block, one byte more, two blocks and two blocks and
 // a byte: every chunk of noise is one stored run of that length, in the
 // middle of the file and at its end.
