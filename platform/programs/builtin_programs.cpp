@@ -6,6 +6,7 @@
 #include "platform/zip/deflate_pipeline.h"
 #include "platform/host/worker_thread.h"
 #include "platform/zip/deflate_read_ahead.h"
+#include "platform/zip/unnamed_files_ahead.h"
 
 namespace pc {
 
@@ -17,8 +18,10 @@ void installBuiltInPrograms(Machine& machine) {
   if (machine.deflatesAhead()) readAhead->start();
   machine.dos().fileFound = [readAhead](const SharedFd& directory, const std::string& hostName,
                                         const struct stat& status) { readAhead->expect(directory, hostName, status); };
-  machine.programs().add("PKZIP.EXE", [readAhead](Machine& running, const std::string& tail) {
-    return runZipProgram(running, tail, readAhead.get());
+  // The archives' files without a name are made ahead too, once PKZIP has written one.
+  auto unnamedFiles = std::make_shared<zip::UnnamedFilesAhead>();
+  machine.programs().add("PKZIP.EXE", [readAhead, unnamedFiles](Machine& running, const std::string& tail) {
+    return runZipProgram(running, tail, readAhead.get(), unnamedFiles.get());
   });
 }
 

@@ -9,7 +9,8 @@ namespace pc {
 class Machine;
 namespace zip {
 class DeflateReadAhead;
-}
+class UnnamedFilesAhead;
+}  // namespace zip
 
 // Puts the built-in programs into the machine's program table.
 void installBuiltInPrograms(Machine& machine);
@@ -20,7 +21,9 @@ void installBuiltInPrograms(Machine& machine);
 uint8_t runCommandProcessor(Machine& machine, const std::string& tail);
 
 // PKZIP.EXE: "zipfile file..." adds the files to the archive (see zip_program.cpp),
-// taking the small files that `readAhead` deflated ahead of it.
-uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateReadAhead* readAhead = nullptr);
+// taking the small files that `readAhead` deflated ahead of it and the files
+// without a name that `unnamedFiles` made ahead to write archives to.
+uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateReadAhead* readAhead = nullptr,
+                      zip::UnnamedFilesAhead* unnamedFiles = nullptr);
 
 }  // namespace pc

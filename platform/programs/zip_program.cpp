@@ -16,6 +16,7 @@
 #include "platform/programs/zip_operands.h"
 #include "platform/programs/zip_progress_line.h"
 #include "platform/zip/deflate_read_ahead.h"
+#include "platform/zip/unnamed_files_ahead.h"
 #include "platform/zip/zip_update.h"
 
 namespace pc {
@@ -26,8 +27,12 @@ namespace {
 // code; the lines of the files wait until the archive is written.
 class ZipRun {
  public:
-  ZipRun(Machine& machine, zip::DeflateReadAhead* readAhead)
-      : machine_(machine), files_(machine.dos().fileSystem), readAhead_(readAhead), progress_(machine.backend()) {}
+  ZipRun(Machine& machine, zip::DeflateReadAhead* readAhead, zip::UnnamedFilesAhead* unnamedFiles)
+      : machine_(machine),
+        files_(machine.dos().fileSystem),
+        readAhead_(readAhead),
+        unnamedFiles_(unnamedFiles),
+        progress_(machine.backend()) {}
 
   std::optional<uint8_t> locateArchive(const std::string& operand);
   uint8_t nothingToAdd();
@@ -47,6 +52,7 @@ class ZipRun {
   Machine& machine_;
   DosFileSystem& files_;
   zip::DeflateReadAhead* readAhead_;
+  zip::UnnamedFilesAhead* unnamedFiles_;
   HostLocation archive_;
   std::string archiveHostName_;
   size_t fileOperands_ = 0;
@@ -116,6 +122,7 @@ std::optional<uint8_t> ZipRun::openArchive() {
   zip::Chunking chunking;
   chunking.readAhead = readAhead_;
   update_.setChunking(chunking);
+  update_.setUnnamedFiles(unnamedFiles_);
   // The DOS view, kept current by its watch, knows the names a directory
   // does not hold: the archive and its temporary files are not looked for there.
   update_.setKnownAbsent(
@@ -215,13 +222,14 @@ void ZipRun::sayLines() const {
 
 }  // namespace
 
-uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateReadAhead* readAhead) {
+uint8_t runZipProgram(Machine& machine, const std::string& tail, zip::DeflateReadAhead* readAhead,
+                      zip::UnnamedFilesAhead* unnamedFiles) {
   std::vector<std::string> operands = tailWords(tail);
   if (operands.empty()) {
     sayError(machine, "Usage: PKZIP zipfile file...");
     return zip_exit_code::kBadParameters;
   }
-  ZipRun run(machine, readAhead);
+  ZipRun run(machine, readAhead, unnamedFiles);
   if (std::optional<uint8_t> failed = run.locateArchive(operands[0])) return *failed;
   if (operands.size() == 1) return run.nothingToAdd();
   run.nameFiles({operands.begin() + 1, operands.end()});

@@ -15,6 +15,7 @@
 #include "platform/host/file_identity.h"
 #include "platform/host/signal_mask.h"
 #include "platform/host/temporary_names.h"
+#include "platform/zip/unnamed_files_ahead.h"
 #include "platform/zip/zip_archive_output.h"
 
 namespace pc::zip {
@@ -76,12 +77,14 @@ mode_t ArchiveReaders::modeFor(const struct stat& made) const {
 }
 
 ArchiveReplacement::ArchiveReplacement(SharedFd directory, std::string name, int existingFd,
-                                       const struct stat* existing, KnownAbsent knownAbsent)
+                                       const struct stat* existing, KnownAbsent knownAbsent,
+                                       UnnamedFilesAhead* unnamedFiles)
     : directory_(std::move(directory)),
       name_(std::move(name)),
       existingFd_(existingFd),
       existing_(existing),
-      knownAbsent_(std::move(knownAbsent)) {}
+      knownAbsent_(std::move(knownAbsent)),
+      unnamedFiles_(unnamedFiles) {}
 
 ArchiveReplacement::~ArchiveReplacement() { discard(); }
 
@@ -90,13 +93,11 @@ Outcome ArchiveReplacement::begin(const ArchiveReaders& readers) {
   nameTaken_ = false;
   ignoreFileSizeSignal();
   removeStaleTemporaries();
-  int fd = ::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, readers.creationMode());
-  if (fd >= 0) {
-    temporary_.reset(fd);
+  UniqueFd unnamed =
+      unnamedFiles_ ? unnamedFiles_->take(directory_) : makeUnnamedFile(directory_.get(), readers.creationMode());
+  if (unnamed) {
+    temporary_ = std::move(unnamed);
     unnamed_ = true;
-    // Locked before it has a name: a run that finds it under the archive's
-    // name waits until it is complete.
-    ::flock(fd, LOCK_EX);
   } else {
     int error = errno;
     // A file system without files that have no name: a named one.
@@ -116,6 +117,9 @@ Outcome ArchiveReplacement::begin(const ArchiveReaders& readers) {
 void ArchiveReplacement::setReaders(const ArchiveReaders& readers) {
   struct stat made {};
   if (::fstat(temporary_.get(), &made) != 0) return;
+  // As the creation mode leaves it: a file made ahead was made more open.
+  const mode_t actual = made.st_mode & 07777;
+  made.st_mode &= S_IFMT | readers.creationMode();
   if (readers.keepsOwner() && (made.st_uid != existing_->st_uid || made.st_gid != existing_->st_gid) &&
       ::fchown(temporary_.get(), existing_->st_uid, existing_->st_gid) == 0) {
     made.st_uid = existing_->st_uid;
@@ -123,7 +127,7 @@ void ArchiveReplacement::setReaders(const ArchiveReaders& readers) {
   }
   if (existing_) copyUserAttributes();
   mode_t mode = readers.modeFor(made);
-  if ((made.st_mode & 07777) != mode) ::fchmod(temporary_.get(), mode);
+  if (actual != mode) ::fchmod(temporary_.get(), mode);
 }
 
 // Makes the named temporary file that the archive is written to.

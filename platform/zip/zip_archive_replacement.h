@@ -23,6 +23,8 @@
 
 namespace pc::zip {
 
+class UnnamedFilesAhead;
+
 // A seam for tests: called just before the finished archive takes the
 // archive's name, to change the directory in that very gap.
 inline std::function<void(int directoryFd, const std::string& name)> beforeArchiveTakesName;
@@ -58,9 +60,10 @@ class ArchiveReplacement {
   // `existingFd` is the archive open (and locked) with its status
   // `existing`, or -1 and null for an archive still to be made.
   // `knownAbsent` spares the look for a temporary file a killed run left
-  // where it tells that there is none.
+  // where it tells that there is none; `unnamedFiles`, where given, makes the
+  // file without a name written to ahead.
   ArchiveReplacement(SharedFd directory, std::string name, int existingFd, const struct stat* existing,
-                     KnownAbsent knownAbsent = {});
+                     KnownAbsent knownAbsent = {}, UnnamedFilesAhead* unnamedFiles = nullptr);
   ~ArchiveReplacement();  // removes what was not committed
   ArchiveReplacement(const ArchiveReplacement&) = delete;
   ArchiveReplacement& operator=(const ArchiveReplacement&) = delete;
@@ -99,6 +102,7 @@ class ArchiveReplacement {
   int existingFd_;
   const struct stat* existing_;
   KnownAbsent knownAbsent_;
+  UnnamedFilesAhead* unnamedFiles_;
   UniqueFd temporary_;
   bool unnamed_ = false;
   std::string temporaryName_;  // once it has one

@@ -84,6 +84,7 @@ struct ArchiveUpdate::State {
   Chunking chunking;
   EntryProgress progress;
   KnownAbsent knownAbsent;
+  UnnamedFilesAhead* unnamedFiles = nullptr;
   std::list<Added> added;
   std::vector<EntryReport> reports;
   std::vector<std::string> staleRemoved;
@@ -100,6 +101,7 @@ const struct stat* ArchiveUpdate::existingArchive() const { return state_->isNew
 void ArchiveUpdate::setChunking(Chunking chunking) { state_->chunking = chunking; }
 void ArchiveUpdate::setProgress(EntryProgress progress) { state_->progress = std::move(progress); }
 void ArchiveUpdate::setKnownAbsent(KnownAbsent knownAbsent) { state_->knownAbsent = std::move(knownAbsent); }
+void ArchiveUpdate::setUnnamedFiles(UnnamedFilesAhead* unnamedFiles) { state_->unnamedFiles = unnamedFiles; }
 const std::vector<EntryReport>& ArchiveUpdate::reports() const { return state_->reports; }
 std::vector<std::string> ArchiveUpdate::staleTemporariesRemoved() const { return state_->staleRemoved; }
 
@@ -131,10 +133,12 @@ Outcome ArchiveUpdate::open(SharedFd directory, const std::string& name, const s
   Chunking chunking = state_->chunking;
   EntryProgress progress = std::move(state_->progress);
   KnownAbsent knownAbsent = std::move(state_->knownAbsent);
+  UnnamedFilesAhead* unnamedFiles = state_->unnamedFiles;
   state_ = std::make_unique<State>();
   state_->chunking = chunking;
   state_->progress = std::move(progress);
   state_->knownAbsent = std::move(knownAbsent);
+  state_->unnamedFiles = unnamedFiles;
   if (!directory) return Outcome::failure(Problem::CannotOpen, systemText(EBADF));
   state_->directory = std::move(directory);
   state_->name = name;
@@ -261,7 +265,7 @@ Outcome ArchiveUpdate::writeArchive(bool& nameTaken) {
   const struct stat* existing = s.isNew ? nullptr : &s.existingInfo;
   ArchiveReaders readers(existing);
   for (const Added& added : s.added) readers.admit(added.info);
-  ArchiveReplacement replacement(s.directory, s.name, s.existing.get(), existing, s.knownAbsent);
+  ArchiveReplacement replacement(s.directory, s.name, s.existing.get(), existing, s.knownAbsent, s.unnamedFiles);
   // What each attempt removed is told.
   Outcome begun = replacement.begin(readers);
   for (const std::string& removed : replacement.staleTemporariesRemoved()) s.staleRemoved.push_back(removed);

@@ -62,6 +62,9 @@ class ArchiveUpdate {
   // What the caller knows of the archive's directory, to spare looks there
   // (zip_archive_replacement.h).
   void setKnownAbsent(KnownAbsent knownAbsent);
+  // Where the archive's file without a name comes from, made ahead
+  // (unnamed_files_ahead.h); made when it is written, unless set.
+  void setUnnamedFiles(UnnamedFilesAhead* unnamedFiles);
 
   // Puts the regular file open at `file` (`info` its status; the update
   // keeps the descriptor and reads it as it writes) into the archive as

@@ -1,0 +1,122 @@
+// Files without a name made ahead for the archives: what they are, where
+// they are made, and that an archive written to one is the archive written to
+// a file made when it is needed.
+#include "platform/zip/unnamed_files_ahead.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "platform/zip/zip_update.h"
+#include "temp_dir.h"
+#include "zip_readers.h"
+
+namespace {
+
+using pc::SharedFd;
+using pc::UniqueFd;
+using pc::zip::UnnamedFilesAhead;
+using testing_support::TempDir;
+
+SharedFd openDirectory(const std::filesystem::path& path) {
+  return SharedFd(UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+}
+
+bool emptyDirectory(const std::filesystem::path& path) {
+  return std::filesystem::directory_iterator(path) == std::filesystem::directory_iterator();
+}
+
+// Each taken file has no name, is locked against every other opener, is of
+// the mode asked less the umask, and is on the directory's file system;
+// nothing is left in a directory, and a directory switched to gets its own.
+TEST(UnnamedFilesAheadTest, EachFileIsUnnamedLockedAndOfItsDirectory) {
+  const mode_t previousMask = ::umask(027);
+  TempDir first;
+  TempDir second(std::filesystem::exists("/dev/shm") ? "/dev/shm" : ::testing::TempDir(), "lx_orb_unnamed_");
+  SharedFd firstFd = openDirectory(first.path()), secondFd = openDirectory(second.path());
+  struct stat firstStatus {
+  }, secondStatus{};
+  ASSERT_EQ(::fstat(firstFd.get(), &firstStatus), 0);
+  ASSERT_EQ(::fstat(secondFd.get(), &secondStatus), 0);
+  {
+    UnnamedFilesAhead ahead;
+    for (const auto& [directory, device] :
+         {std::pair{firstFd, firstStatus.st_dev}, {secondFd, secondStatus.st_dev}, {firstFd, firstStatus.st_dev}}) {
+      // More than are made ahead at most: some made ahead, some made now.
+      for (int i = 0; i < 3 * static_cast<int>(UnnamedFilesAhead::kMost); ++i) {
+        SCOPED_TRACE(i);
+        UniqueFd file = ahead.take(directory);
+        ASSERT_TRUE(file) << std::strerror(errno);
+        struct stat status {};
+        ASSERT_EQ(::fstat(file.get(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_nlink, 0u) << "no name";
+        EXPECT_EQ(status.st_size, 0);
+        EXPECT_EQ(status.st_mode & 07777, UnnamedFilesAhead::kMode & ~027);
+        EXPECT_EQ(status.st_dev, device) << "made in the directory asked for";
+        UniqueFd other(::open(("/proc/self/fd/" + std::to_string(file.get())).c_str(), O_RDONLY));
+        ASSERT_TRUE(other);
+        EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0) << "locked";
+        EXPECT_EQ(::write(file.get(), "x", 1), 1) << "open for writing";
+      }
+      EXPECT_TRUE(emptyDirectory(first.path()));
+      EXPECT_TRUE(emptyDirectory(second.path()));
+    }
+  }
+  EXPECT_TRUE(emptyDirectory(first.path()));
+  EXPECT_TRUE(emptyDirectory(second.path()));
+  ::umask(previousMask);
+}
+
+// An archive written to a file made ahead (more open than its files allow,
+// as made) gets exactly the owner, group and mode of one written to a file
+// made when it is needed.
+TEST(UnnamedFilesAheadTest, AnArchiveGetsTheModeOfOneWrittenToAFileMadeNow) {
+  const mode_t previousMask = ::umask(022);
+  TempDir dir;
+  SharedFd directory = openDirectory(dir.path());
+  for (mode_t mask : {022, 027, 077, 002}) {
+    ::umask(mask);
+    UnnamedFilesAhead ahead;  // made under this mask, as a run makes them under its own
+    for (mode_t file : {0600, 0640, 0644, 0604, 0660, 0666, 0400})
+      for (bool otherGroup : {false, true}) {
+        // A file of another group than the archive's (root alone may give it one).
+        if (otherGroup && ::geteuid() != 0) continue;
+        SCOPED_TRACE(std::to_string(mask) + " " + std::to_string(file) + (otherGroup ? " another group" : ""));
+        mode_t modes[2] = {};
+        for (bool madeAhead : {false, true}) {
+          std::filesystem::remove(dir / "in.zip");
+          std::filesystem::remove(dir / "in.txt");
+          const std::filesystem::path text = dir.write("in.txt", "some text");
+          if (otherGroup) {
+            ASSERT_EQ(::chown(text.c_str(), ::geteuid(), ::getegid() + 4321), 0);
+          }
+          ASSERT_EQ(::chmod(text.c_str(), file), 0);
+          pc::zip::ArchiveUpdate update;
+          if (madeAhead) update.setUnnamedFiles(&ahead);
+          ASSERT_TRUE(update.open(directory, "in.zip").ok());
+          UniqueFd in;
+          struct stat info {};
+          ASSERT_TRUE(pc::zip::openRegularFile(directory.get(), "in.txt", in, info).ok());
+          pc::zip::EntryReport report;
+          ASSERT_TRUE(update.add(std::move(in), info, "in.txt", report).ok());
+          ASSERT_TRUE(update.commit().ok());
+          struct stat archive {};
+          ASSERT_EQ(::stat((dir / "in.zip").c_str(), &archive), 0);
+          modes[madeAhead] = archive.st_mode & 07777;
+        }
+        EXPECT_EQ(modes[1], modes[0]);
+      }
+  }
+  ::umask(previousMask);
+  EXPECT_EQ(testing_support::readWithPython(dir / "in.zip").at(0).content, "some text");
+}
+
+}  // namespace
