@@ -33,22 +33,26 @@ void DeflateReadAhead::expect(const SharedFd& directory, const std::string& host
   if (workerCount_ == 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
       static_cast<uint64_t>(status.st_size) > kLargestFile)
     return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (expected_.size() >= kMostExpected) return;
-  const Key key{status.st_dev, status.st_ino};
-  if (auto known = indexOf_.find(key); known != indexOf_.end() && known->second >= firstIndex_) return;
-  try {
-    Expected& file = expected_.emplace_back();
-    file.directory = directory;
-    file.hostName = hostName;
-    file.device = status.st_dev;
-    file.inode = status.st_ino;
-    file.size = static_cast<uint64_t>(status.st_size);
-    indexOf_[key] = firstIndex_ + expected_.size() - 1;
-  } catch (const std::bad_alloc&) {
-    return;  // nothing is done ahead for it: the archiver deflates it itself
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (expected_.size() >= kMostExpected) return;
+    const Key key{status.st_dev, status.st_ino};
+    if (auto known = indexOf_.find(key); known != indexOf_.end() && known->second >= firstIndex_) return;
+    try {
+      Expected& file = expected_.emplace_back();
+      file.directory = directory;
+      file.hostName = hostName;
+      file.device = status.st_dev;
+      file.inode = status.st_ino;
+      file.size = static_cast<uint64_t>(status.st_size);
+      indexOf_[key] = firstIndex_ + expected_.size() - 1;
+    } catch (const std::bad_alloc&) {
+      return;  // nothing is done ahead for it: the archiver deflates it itself
+    }
+    wake = workersWanted();
   }
-  if (workersWanted()) workToDo_.notify_one();
+  if (wake) workToDo_.notify_one();
 }
 
 void DeflateReadAhead::start() {
@@ -117,14 +121,17 @@ void DeflateReadAhead::work() {
       --sleeping_;
     }
     if (stopping_) return;
-    if (sleeping_ > 0 && claimable()) workToDo_.notify_one();  // more for another worker
+    const bool more = sleeping_ > 0 && claimable();
     Expected job;
     job.directory = at(index).directory;
     job.hostName = at(index).hostName;
     job.device = at(index).device;
     job.inode = at(index).inode;
     job.size = at(index).size;
+    // Every wake is made with the lock free: the thread woken takes it at
+    // once, and a waker descheduled while holding it would stop the archiver.
     lock.unlock();
+    if (more) workToDo_.notify_one();  // more for another worker
     bool made = make(job, compressor.get(), decompressor.get(), scratch);
     lock.lock();
     // The archiver may have gone past the file meanwhile.
@@ -138,7 +145,11 @@ void DeflateReadAhead::work() {
       file.state = State::Gone;
       heldBytes_ -= reserveFor(job.size);
     }
-    if (waiting_) fileDone_.notify_one();
+    if (waiting_) {
+      lock.unlock();
+      fileDone_.notify_one();
+      lock.lock();
+    }
   }
 }
 
@@ -167,30 +178,43 @@ bool DeflateReadAhead::make(Expected& file, libdeflate_compressor* compressor, l
 }
 
 bool DeflateReadAhead::take(dev_t device, ino_t inode, const char* data, size_t size, DeflatedChunk& out) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto known = indexOf_.find(Key{device, inode});
-  if (known == indexOf_.end() || known->second < firstIndex_) return false;
-  const uint64_t index = known->second;
-  if (at(index).state == State::Waiting) at(index).state = State::Gone;  // the archiver deflates it itself
-  if (at(index).state == State::Working) {
-    waiting_ = true;
-    fileDone_.wait(lock, [&] { return at(index).state != State::Working; });
-    waiting_ = false;
+  // The bytes are compared, and what is given up freed, with no lock held:
+  // the workers take it between their files.
+  ChunkBuffer input;
+  DeflatedChunk chunk;
+  std::vector<Expected> dropped;
+  bool done = false, wake = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto known = indexOf_.find(Key{device, inode});
+    if (known == indexOf_.end() || known->second < firstIndex_) return false;
+    const uint64_t index = known->second;
+    if (at(index).state == State::Waiting) at(index).state = State::Gone;  // the archiver deflates it itself
+    if (at(index).state == State::Working) {
+      waiting_ = true;
+      fileDone_.wait(lock, [&] { return at(index).state != State::Working; });
+      waiting_ = false;
+    }
+    Expected& file = at(index);
+    if (file.state == State::Done) {
+      done = true;
+      input = std::move(file.input);
+      chunk = std::move(file.chunk);
+    }
+    dropped = dropBefore(index + 1);
+    wake = workersWanted();
   }
-  Expected& file = at(index);
-  bool same = file.state == State::Done && file.input.size() == size && std::memcmp(file.input.data(), data, size) == 0;
-  if (same) {
-    out = std::move(file.chunk);
-    ++handedOver_;
-  }
-  dropBefore(index + 1);
-  bool wake = workersWanted();
-  lock.unlock();
   if (wake) workToDo_.notify_one();
+  const bool same = done && input.size() == size && std::memcmp(input.data(), data, size) == 0;
+  if (same) {
+    out = std::move(chunk);
+    handedOver_.fetch_add(1, std::memory_order_relaxed);
+  }
   return same;
 }
 
-void DeflateReadAhead::dropBefore(uint64_t index) {
+std::vector<DeflateReadAhead::Expected> DeflateReadAhead::dropBefore(uint64_t index) {
+  std::vector<Expected> dropped;
   while (firstIndex_ < index && !expected_.empty()) {
     Expected& file = expected_.front();
     // A file being made keeps its reservation until its worker is done.
@@ -198,9 +222,15 @@ void DeflateReadAhead::dropBefore(uint64_t index) {
     if (auto known = indexOf_.find(Key{file.device, file.inode});
         known != indexOf_.end() && known->second == firstIndex_)
       indexOf_.erase(known);
+    try {
+      dropped.push_back(std::move(file));
+    } catch (const std::bad_alloc&) {
+      // short of memory: freed here, then
+    }
     expected_.pop_front();
     ++firstIndex_;
   }
+  return dropped;
 }
 
 void DeflateReadAhead::waitForWorkers() {
@@ -216,9 +246,6 @@ void DeflateReadAhead::waitForWorkers() {
   waiting_ = false;
 }
 
-uint64_t DeflateReadAhead::handedOver() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return handedOver_;
-}
+uint64_t DeflateReadAhead::handedOver() const { return handedOver_.load(std::memory_order_relaxed); }
 
 }  // namespace pc::zip

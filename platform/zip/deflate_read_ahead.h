@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,8 +90,8 @@ class DeflateReadAhead {
                    ChunkBuffer& scratch);
   Expected& at(uint64_t index) { return expected_[index - firstIndex_]; }
   const Expected& at(uint64_t index) const { return expected_[index - firstIndex_]; }
-  // Gives up the files before `index`.
-  void dropBefore(uint64_t index);
+  // Gives up the files before `index`, handing them back to be freed.
+  std::vector<Expected> dropBefore(uint64_t index);
 
   unsigned workerCount_;
   std::vector<pthread_t> workers_;
@@ -106,7 +107,7 @@ class DeflateReadAhead {
   uint64_t firstIndex_ = 0;        // the index of expected_.front()
   std::map<Key, uint64_t> indexOf_;
   uint64_t heldBytes_ = 0;  // by files Working or Done
-  uint64_t handedOver_ = 0;
+  std::atomic<uint64_t> handedOver_{0};
 };
 
 }  // namespace pc::zip
