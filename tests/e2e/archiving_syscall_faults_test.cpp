@@ -132,6 +132,29 @@ TEST_F(ArchivingSyscallFaultsTest, AFailedStepOfAnUpdateLeavesTheOldArchiveAndNo
   }
 }
 
+// The archive's last close, once it has its name (a copy of its descriptor
+// was closed without a fault before): a new archive goes again and the run
+// says so; a replacing one was flushed and stands where the old one stood,
+// so the run says it was replaced.
+TEST_F(ArchivingSyscallFaultsTest, AFailedLastCloseIsSaidOnlyWhereItCanBeUndone) {
+  dir.write("DATA.TXT", "new\n");
+  ProgramResult added = run({{"LXORB_FAIL_CLOSE", "2"}});
+  EXPECT_EQ(added.exitCode, 1) << added.output;
+  EXPECT_TRUE(contains(added.output,
+                       "PKZIP: C:\\DATA.ZIP not written, closing it failed: Input/output error; nothing was changed\n"))
+      << added.output;
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"DATA.TXT"})) << "no archive, no temporary file";
+
+  makeOldArchive("changed\n");
+  ProgramResult replaced = run({{"LXORB_FAIL_CLOSE", "2"}});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.output;
+  EXPECT_TRUE(contains(replaced.output, "  DATA.TXT  replaced, stored, 8 bytes\n")) << replaced.output;
+  EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"DATA.TXT", "DATA.ZIP"})) << "no temporary file";
+  std::vector<testing_support::ZipEntry> entries = testing_support::readWithPython(dir / "DATA.ZIP");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].content, "changed\n");
+}
+
 // A new archive is written whole before it takes its name: to a file without
 // a name that is then linked to it, or where the host makes or links no such
 // file, to a named temporary file that is then renamed.
