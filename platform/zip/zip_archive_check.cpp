@@ -4,7 +4,8 @@
 
 namespace pc::zip {
 
-Outcome checkFinishedArchive(int fd, uint64_t size, const std::vector<ExpectedEntry>& expected) {
+Outcome checkFinishedArchive(int fd, uint64_t size, const std::vector<ExpectedEntry>& expected,
+                             const std::string& comment) {
   auto failed = [](const std::string& what) {
     return Outcome::failure(Problem::WriteFailed, "the new archive failed its check (" + what + ")");
   };
@@ -23,6 +24,7 @@ Outcome checkFinishedArchive(int fd, uint64_t size, const std::vector<ExpectedEn
         got.compressedSize != meant.compressedSize || got.localOffset != meant.localOffset)
       return failed("the entry " + meant.name + " reads back otherwise");
   }
+  if (records.comment != comment) return failed("its comment reads back otherwise");
   return {};
 }
 

@@ -2,7 +2,7 @@
 // The check of a finished archive before it takes the place of anything: read
 // back from the disk with the record reader, it must hold every entry meant
 // for it, in order, each where it was written and with the CRC and sizes it
-// was written with. (A check of each new entry's data, inflated again, fits
+// was written with, and the comment it was written with. (A check of each new entry's data, inflated again, fits
 // beside this one.)
 #include <cstdint>
 #include <string>
@@ -21,6 +21,7 @@ struct ExpectedEntry {
 
 // The archive open at `fd`, `size` bytes long, read back: nothing when it
 // holds what was meant, else what it does not hold (WriteFailed).
-Outcome checkFinishedArchive(int fd, uint64_t size, const std::vector<ExpectedEntry>& expected);
+Outcome checkFinishedArchive(int fd, uint64_t size, const std::vector<ExpectedEntry>& expected,
+                             const std::string& comment);
 
 }  // namespace pc::zip

@@ -356,7 +356,9 @@ Outcome ArchiveUpdate::writeArchive(bool& nameTaken) {
   if (Outcome flushed = out.flush(); !flushed.ok()) return flushed;
 
   // Read back before it takes the place of anything.
-  if (Outcome checked = checkFinishedArchive(replacement.fd(), out.position(), expected); !checked.ok()) return checked;
+  if (Outcome checked = checkFinishedArchive(replacement.fd(), out.position(), expected, s.records.comment);
+      !checked.ok())
+    return checked;
   Outcome committed = replacement.commit();
   nameTaken = !committed.ok() && replacement.nameTaken();
   return committed;

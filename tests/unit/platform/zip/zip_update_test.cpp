@@ -570,7 +570,7 @@ TEST_F(ZipUpdateTest, ATemporaryFileThatNoLiveProcessHoldsIsRemoved) {
 
 namespace {
 
-// Chunks of 1 KiB stand for the real 1 MiB ones, so each edge takes a few
+// Chunks of 1 KiB stand for the shipped ones of 512 KiB, so each edge takes a few
 // bytes; each file is written on one thread and on several.
 TEST_F(ZipUpdateTest, EveryChunkingEdgeReadsBackWithBothReaders) {
   constexpr size_t kChunk = 1024;
