@@ -9,7 +9,7 @@
 
 namespace testing_support {
 
-TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path(), "lx_orb_test_") {}
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path(), "test_") {}
 
 TempDir::TempDir(const std::filesystem::path& base, const std::string& prefix) {
   std::string pattern = (base / (prefix + "XXXXXX")).string();
