@@ -82,7 +82,7 @@ done
 passed=0 failed=0 skipped=0
 run_tests() {
   local log=$scratch.$1.log status=0 total failures skips
-  (cd "$root/$1" && TMPDIR=$scratch TMUX_TMPDIR=$scratch exec ctest --output-on-failure -j "$jobs" -O "$log") &
+  TMPDIR=$scratch TMUX_TMPDIR=$scratch ctest --test-dir "$root/$1" --output-on-failure -j "$jobs" -O "$log" &
   ctest_pid=$!
   wait "$ctest_pid" || status=$?
   ctest_pid=

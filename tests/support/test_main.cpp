@@ -224,9 +224,10 @@ Outcome Supervisor::run(int argc, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a supervisor killed outright takes the test along
     if (::getppid() != supervisor) ::_exit(1);
     ::close(reports[0]);
-    ::_exit(runTests(argc, argv, reports[1]));
+    std::exit(runTests(argc, argv, reports[1]));  // as main returns: the sanitizers' checks at exit run
   }
   ::close(reports[1]);
+  ::signal(SIGPIPE, SIG_IGN);  // its reports may outlive the reader of its output (ctest stopped)
   if (test < 0) {
     say("cannot start the tests: " + std::string(std::strerror(errno)));
     return {1, 0};
