@@ -1,8 +1,9 @@
 // The test binary's supervisor (support/test_main.cpp), seen from outside:
 // the binary is run on a case that starts a tmux pane, a pty session and a
-// child program with a TempDir open, then hangs, crashes, is stopped, or ends
-// leaving a file and a process behind. Whatever the ending, afterwards its
-// TMPDIR is empty and none of the processes lives; the ending is named.
+// child program with a TempDir open, then hangs (in the test or in the run's
+// tear-down), crashes, is stopped, or ends leaving a file and a process
+// behind. Whatever the ending, afterwards its TMPDIR is empty and none of the
+// processes lives; the ending is named.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -74,6 +75,7 @@ class SupervisedCase : public testing::Test {
       std::ofstream(std::filesystem::temp_directory_path() / "forgotten.txt") << "never removed\n";
       return;
     }
+    if (ending_ == "hang_after") return;  // the sleeper is left, and the tear-down hangs
     if (ending_ == "crash") {
       rlimit noCore{0, 0};
       ::setrlimit(RLIMIT_CORE, &noCore);
@@ -86,12 +88,21 @@ class SupervisedCase : public testing::Test {
   std::string ending_;
 };
 
+// A tear-down of the run that never ends.
+class HangingTearDown : public testing::Environment {
+ public:
+  void TearDown() override {
+    for (;;) ::pause();
+  }
+};
+
 [[maybe_unused]] const bool kHiddenCaseRegistered = [] {
   const char* ending = std::getenv(kCaseVariable);
   if (!ending) return false;
   std::string name = ending;
   testing::RegisterTest("SupervisedCase", ending, nullptr, nullptr, __FILE__, __LINE__,
                         [name]() -> testing::Test* { return new SupervisedCase(name); });
+  if (name == "hang_after") testing::AddGlobalTestEnvironment(new HangingTearDown);
   return true;
 }();
 
@@ -162,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                false,
                128 + SIGABRT,
                {"SupervisedCase.crash ended by SIGABRT", "removed from TMPDIR: test_"}},
+        Ending{"hang_after", "3", false, 1, {"the run after SupervisedCase.hang_after timed out after 3 s"}},
         Ending{"stop", "60", true, -1, {"SupervisedCase.stop was stopped by SIGTERM"}},
         Ending{"leave", "60", false, 1, {"left running: ", " (sleep)", "left behind in TMPDIR: forgotten.txt"}}),
     [](const testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });

@@ -9,8 +9,9 @@
 //   servers, daemons, pty sessions and their jobs are reparented to it, not to
 //   init) and ends with SIGKILL whatever of it is left;
 // - LXORB_TEST_DEADLINE_SECONDS (set by ctest, a little below its own
-//   timeout) bounds each test: past it the supervisor names the test as timed
-//   out and ends the run itself, before ctest would kill it and leave the rest;
+//   timeout) bounds each test, and the run's start-up and tear-down around
+//   it: past it the supervisor names the test as timed out and ends the run
+//   itself, before ctest would kill it and leave the rest;
 // - a run that ends on its own but leaves files in its directory or processes
 //   running fails, naming them: tests clean up after themselves.
 // A debugger attached, or LXORB_TEST_SUPERVISED in the environment (set for
@@ -174,6 +175,9 @@ class Supervisor {
   Outcome run(int argc, char** argv);
 
  private:
+  void armDeadline() {
+    if (auto allowed = deadlineFromEnvironment()) deadline_ = Clock::now() + *allowed;
+  }
   void readReports(int fd);
   Outcome cleanUp(const std::filesystem::path& directory, pid_t test, bool timedOut, int endingSignal);
   void say(const std::string& text) const { std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str()); }
@@ -192,12 +196,11 @@ void Supervisor::readReports(int fd) {
   unread_.append(chunk, static_cast<size_t>(n));
   for (size_t end; (end = unread_.find('\n')) != std::string::npos; unread_.erase(0, end + 1)) {
     std::string line = unread_.substr(0, end);
-    if (line.rfind("start ", 0) == 0) {
+    if (line.rfind("start ", 0) == 0)
       test_ = line.substr(6);
-      if (auto allowed = deadlineFromEnvironment()) deadline_ = Clock::now() + *allowed;
-    } else if (line == "end") {
-      deadline_.reset();
-    }
+    else if (line == "end")
+      test_ = "the run after " + test_;
+    armDeadline();
   }
 }
 
@@ -233,6 +236,7 @@ Outcome Supervisor::run(int argc, char** argv) {
     return {1, 0};
   }
   int signals = ::signalfd(-1, &watched, SFD_CLOEXEC);
+  armDeadline();
 
   int endingSignal = 0;
   bool timedOut = false;
