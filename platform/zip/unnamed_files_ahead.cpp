@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -14,6 +17,19 @@ UniqueFd makeUnnamedFile(int directory, mode_t mode) {
   if (file) ::flock(file.get(), LOCK_EX);
   return file;
 }
+
+namespace {
+
+size_t mostAhead() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY) return UnnamedFilesAhead::kMost;
+  return std::min<size_t>(UnnamedFilesAhead::kMost, limit.rlim_cur / UnnamedFilesAhead::kDescriptorShare);
+}
+
+}  // namespace
+
+UnnamedFilesAhead::UnnamedFilesAhead() : most_(mostAhead()) {}
 
 UnnamedFilesAhead::~UnnamedFilesAhead() {
   {
@@ -41,9 +57,9 @@ UniqueFd UnnamedFilesAhead::take(const SharedFd& directory) {
       file = std::move(made_.front());
       made_.pop_front();
     }
-    if (!started_) started_ = startWorkerThread(thread_, run, this);
+    if (!started_ && most_ > 0) started_ = startWorkerThread(thread_, run, this);
     // Woken only when it runs low: a wake costs the waker a system call.
-    wake = started_ && !making_ && !failed_ && made_.size() <= kLow;
+    wake = started_ && !making_ && !failed_ && made_.size() <= most_ / 4;
     if (wake) making_ = true;
   }
   if (wake) wanted_.notify_one();
@@ -70,7 +86,7 @@ void UnnamedFilesAhead::work() {
       lock.unlock();
       return;
     }
-    const bool more = making_ && !failed_ && made_.size() < kMost;
+    const bool more = making_ && !failed_ && made_.size() < most_;
     SharedFd directory = directory_;
     lock.unlock();
     closing.clear();
@@ -86,7 +102,7 @@ void UnnamedFilesAhead::work() {
       making_ = false;
     } else {
       made_.push_back(std::move(file));
-      if (made_.size() >= kMost) making_ = false;
+      if (made_.size() >= most_) making_ = false;
     }
   }
 }

@@ -28,15 +28,17 @@ UniqueFd makeUnnamedFile(int directory, mode_t mode);
 
 class UnnamedFilesAhead {
  public:
-  // Made ahead at most, and what is left when the making starts again: the
-  // thread is woken once for every 24 taken.
+  // Made ahead at most, and no more than a sixteenth of the descriptors the
+  // process may have open (so that they are never why another file cannot be
+  // opened); the making starts again when a quarter of that is left, the
+  // thread woken once for every 24 taken.
   static constexpr size_t kMost = 32;
-  static constexpr size_t kLow = 8;
+  static constexpr size_t kDescriptorShare = 16;
   // The mode they are made with, less the umask (the process's, which a run
   // does not change): the caller narrows it.
   static constexpr mode_t kMode = 0666;
 
-  UnnamedFilesAhead() = default;
+  UnnamedFilesAhead();
   ~UnnamedFilesAhead();  // stops the thread; what was made goes
   UnnamedFilesAhead(const UnnamedFilesAhead&) = delete;
   UnnamedFilesAhead& operator=(const UnnamedFilesAhead&) = delete;
@@ -50,6 +52,7 @@ class UnnamedFilesAhead {
   static void* run(void* self);
   void work();
 
+  const size_t most_;  // made ahead at most (kMost, or fewer where descriptors are few)
   std::mutex mutex_;
   std::condition_variable wanted_;  // for the thread
   SharedFd directory_;              // where the files are made

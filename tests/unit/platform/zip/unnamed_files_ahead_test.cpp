@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/zip/zip_update.h"
@@ -73,6 +76,37 @@ TEST(UnnamedFilesAheadTest, EachFileIsUnnamedLockedAndOfItsDirectory) {
   EXPECT_TRUE(emptyDirectory(first.path()));
   EXPECT_TRUE(emptyDirectory(second.path()));
   ::umask(previousMask);
+}
+
+// Where the process may have few descriptors open, the files made ahead hold
+// a sixteenth of them at most, so that they are never why a file cannot be
+// opened.
+TEST(UnnamedFilesAheadTest, FilesMadeAheadHoldFewOfTheDescriptors) {
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit few = saved;
+  few.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  auto descriptorsOpen = [] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+  };
+  TempDir dir;
+  SharedFd directory = openDirectory(dir.path());
+  {
+    const size_t before = descriptorsOpen();
+    UnnamedFilesAhead ahead;
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(ahead.take(directory)) << std::strerror(errno);
+    size_t held = 0;
+    for (int wait = 0; wait < 100 && held < 64 / UnnamedFilesAhead::kDescriptorShare; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      held = descriptorsOpen() - before;
+    }
+    EXPECT_GE(held, 1u) << "some are made ahead";
+    EXPECT_LE(held, 64 / UnnamedFilesAhead::kDescriptorShare);
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 // An archive written to a file made ahead (more open than its files allow,
