@@ -504,7 +504,7 @@ class InterruptedRunTest : public ArchivingFaultsTest {
  protected:
   void SetUp() override {
     if (!testing_support::TmuxPane::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    dir.write("BIG.TXT", plainText(100'000'000));  // deflated as it is written: a window of a second or so
+    dir.write("BIG.TXT", plainText(100'000'000));  // deflated as it is written
   }
 
   // Starts the run (after `before` on its command line); true once its
@@ -512,6 +512,9 @@ class InterruptedRunTest : public ArchivingFaultsTest {
   bool startRun(testing_support::TmuxPane& pane, const std::string& before = "") {
     std::string last;
     if (!pane.waitForPrompt(last)) return false;
+    // On one thread the archive takes a second or more to write, on all of
+    // a large machine's a tenth: the window in which a test ends the run.
+    pane.typeLine("export LX_ORB_THREADS=1");
     pane.typeLine("echo $$ > " + shellQuote((dir / ".shell").string()));
     pane.typeLine(before + shellQuote(kLxOrb) + " BIG.TXT");
     for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;

@@ -323,7 +323,14 @@ TEST_F(BrowseInTmuxTest, ViewerShowsRealFilesWholeSidewaysAndWithTabs) {
 
   ASSERT_NO_FATAL_FAILURE(moveBarTo("BIG.TXT"));
   pane->sendKeys({"Enter"});
-  ASSERT_TRUE(pane->waitForText("[ BIG.TXT ]", last)) << last;
+  // The title comes before the text and the frame's figures: the screen is
+  // taken once the last of them is drawn.
+  ASSERT_TRUE(pane->waitFor(
+      [](const std::string& p) {
+        return p.find("[ BIG.TXT ]") != std::string::npos && p.find("Lines 1-21 of") != std::string::npos;
+      },
+      last))
+      << last;
   EXPECT_THAT(last, HasSubstr("Row 3 \xe2\x86\x92 after a Ctrl-Z")) << "a Ctrl-Z is a character like another";
   EXPECT_THAT(last, HasSubstr("Lines 1-21 of 5,000"));
   pane->sendKeys({"End"});
@@ -370,7 +377,12 @@ TEST_F(BrowseInTmuxTest, FindEditsAPatternAndListsTheMatches) {
 
   ASSERT_NO_FATAL_FAILURE(moveBarTo("NOTES.TXT"));
   pane->sendKeys({"Enter"});
-  ASSERT_TRUE(pane->waitForText("[ NOTES.TXT ]", last)) << last;
+  ASSERT_TRUE(pane->waitFor(
+      [](const std::string& p) {
+        return p.find("[ NOTES.TXT ]") != std::string::npos && p.find("Lines 1-") != std::string::npos;
+      },
+      last))
+      << last;
   EXPECT_THAT(last, HasSubstr("Lines 1-3 of 3"));
   EXPECT_THAT(last, HasSubstr("third note"));
   pane->sendKeys({"Escape"});
