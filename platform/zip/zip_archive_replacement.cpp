@@ -336,6 +336,7 @@ Outcome ArchiveReplacement::renameNew() {
     Linked linked = linkUnnamed(name_, failure);
     if (linked == Linked::Done) return {};
     if (linked == Linked::Failed) return failure;
+    // Copied into a named file: that file's writes are to be reported too.
     if (Outcome named = nameTemporary(); !named.ok()) return named;
     if (Outcome closed = closeCopy(); !closed.ok()) return closed;
   }
@@ -362,10 +363,12 @@ Outcome ArchiveReplacement::commit() {
   Outcome named;
   if (replacing) {
     // An archive that replaces another is on the disk before it takes its
-    // place, so a crash leaves the old one or the complete new one.
-    if (::fsync(temporary_.get()) != 0)
+    // place, so a crash leaves the old one or the complete new one: flushed
+    // once it has its temporary name, which may have copied it into a file
+    // of its own.
+    named = nameTemporary();
+    if (named.ok() && ::fsync(temporary_.get()) != 0)
       named = Outcome::failure(Problem::WriteFailed, "flushing it to the disk failed: " + systemText(errno));
-    if (named.ok()) named = nameTemporary();
     if (named.ok()) named = closeCopy();
     if (named.ok()) named = exchangeWithArchive();
   } else {

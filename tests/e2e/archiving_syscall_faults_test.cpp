@@ -201,51 +201,56 @@ TEST_F(ArchivingSyscallFaultsTest, ANewArchiveTakesItsNameOnlyWhenComplete) {
 
 // The calls of an update in their order: every write of the new archive (to
 // a file without a name, "#INODE (deleted)" in /proc, or to its temporary
-// name), its flush, then the exchange with the old one; nothing else is flushed.
+// name), its flush, then the exchange with the old one; nothing else is
+// flushed. So too where the file cannot be made without a name, or made so
+// but not linked (its bytes are copied into a named file).
 TEST_F(ArchivingSyscallFaultsTest, AReplacingArchiveIsFlushedBeforeItsRename) {
   TempDir logs;
-  for (const std::string& content : {std::string("changed\n"), testing_support::randomBytes(3 << 20, 8)}) {
-    SCOPED_TRACE(content.size());
-    makeOldArchive(content);
-    const fs::path log = logs / ("calls-" + std::to_string(content.size()));
-    ProgramResult result = run({{"LXORB_CALL_LOG", log.string()}});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    std::vector<std::string> calls;
-    std::istringstream lines(TempDir::read(log));
-    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  for (const char* noTmpfile : {"", "open", "link"})
+    for (const std::string& content : {std::string("changed\n"), testing_support::randomBytes(3 << 20, 8)}) {
+      SCOPED_TRACE(std::string(noTmpfile) + " " + std::to_string(content.size()));
+      makeOldArchive(content);
+      const fs::path log = logs / ("calls-" + std::string(noTmpfile) + std::to_string(content.size()));
+      std::map<std::string, std::string> settings = {{"LXORB_CALL_LOG", log.string()}};
+      if (*noTmpfile) settings["LXORB_NO_TMPFILE"] = noTmpfile;
+      ProgramResult result = run(settings);
+      ASSERT_EQ(result.exitCode, 0) << result.output;
+      std::vector<std::string> calls;
+      std::istringstream lines(TempDir::read(log));
+      for (std::string line; std::getline(lines, line);) calls.push_back(line);
 
-    // The rename that replaced DATA.ZIP names the temporary file.
-    std::string temporary;
-    size_t renamed = calls.size();
-    for (size_t i = 0; i < calls.size(); ++i) {
-      std::istringstream words(calls[i]);
-      std::string call, from, to;
-      words >> call >> from >> to;
-      if (call == "rename" && to == "DATA.ZIP") {
-        temporary = (dir / from).string();
-        renamed = i;
+      // The rename that replaced DATA.ZIP names the temporary file.
+      std::string temporary;
+      size_t renamed = calls.size();
+      for (size_t i = 0; i < calls.size(); ++i) {
+        std::istringstream words(calls[i]);
+        std::string call, from, to;
+        words >> call >> from >> to;
+        if (call == "rename" && to == "DATA.ZIP") {
+          temporary = (dir / from).string();
+          renamed = i;
+        }
       }
+      ASSERT_FALSE(temporary.empty()) << TempDir::read(log);
+      auto isTheNewArchive = [&](const std::string& call, const std::string& kind) {
+        if (call.rfind(kind + " ", 0) != 0) return false;
+        const fs::path path = call.substr(kind.size() + 1);
+        return path == temporary || (path.parent_path() == dir.path() && path.filename().string().rfind("#", 0) == 0);
+      };
+      size_t lastWrite = calls.size(), flushed = calls.size();
+      for (size_t i = 0; i < renamed; ++i) {
+        if (isTheNewArchive(calls[i], "write")) lastWrite = i;
+        if (isTheNewArchive(calls[i], "fsync")) flushed = i;
+      }
+      ASSERT_LT(lastWrite, renamed) << TempDir::read(log);
+      EXPECT_LT(flushed, renamed) << "flushed before the rename\n" << TempDir::read(log);
+      EXPECT_GT(flushed, lastWrite) << "flushed after the last write\n" << TempDir::read(log);
+      EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                              [](const std::string& call) { return call.rfind("fsync ", 0) == 0; }),
+                1)
+          << "the new archive is the only thing flushed\n"
+          << TempDir::read(log);
     }
-    ASSERT_FALSE(temporary.empty()) << TempDir::read(log);
-    auto isTheNewArchive = [&](const std::string& call, const std::string& kind) {
-      if (call.rfind(kind + " ", 0) != 0) return false;
-      const fs::path path = call.substr(kind.size() + 1);
-      return path == temporary || (path.parent_path() == dir.path() && path.filename().string().rfind("#", 0) == 0);
-    };
-    size_t lastWrite = calls.size(), flushed = calls.size();
-    for (size_t i = 0; i < renamed; ++i) {
-      if (isTheNewArchive(calls[i], "write")) lastWrite = i;
-      if (isTheNewArchive(calls[i], "fsync")) flushed = i;
-    }
-    ASSERT_LT(lastWrite, renamed) << TempDir::read(log);
-    EXPECT_LT(flushed, renamed) << "flushed before the rename\n" << TempDir::read(log);
-    EXPECT_GT(flushed, lastWrite) << "flushed after the last write\n" << TempDir::read(log);
-    EXPECT_EQ(
-        std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("fsync ", 0) == 0; }),
-        1)
-        << "the new archive is the only thing flushed\n"
-        << TempDir::read(log);
-  }
 }
 
 }  // namespace
