@@ -31,6 +31,8 @@ size_t mostAhead() {
 
 UnnamedFilesAhead::UnnamedFilesAhead() : most_(mostAhead()) {}
 
+size_t UnnamedFilesAhead::ahead() const { return std::min(most_, 2 * taken_); }
+
 UnnamedFilesAhead::~UnnamedFilesAhead() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -57,9 +59,10 @@ UniqueFd UnnamedFilesAhead::take(const SharedFd& directory) {
       file = std::move(made_.front());
       made_.pop_front();
     }
+    ++taken_;
     if (!started_ && most_ > 0) started_ = startWorkerThread(thread_, run, this);
     // Woken only when it runs low: a wake costs the waker a system call.
-    wake = started_ && !making_ && !failed_ && made_.size() <= most_ / 4;
+    wake = started_ && !making_ && !failed_ && made_.size() <= ahead() / 4;
     if (wake) making_ = true;
   }
   if (wake) wanted_.notify_one();
@@ -86,7 +89,7 @@ void UnnamedFilesAhead::work() {
       lock.unlock();
       return;
     }
-    const bool more = making_ && !failed_ && made_.size() < most_;
+    const bool more = making_ && !failed_ && made_.size() < ahead();
     SharedFd directory = directory_;
     lock.unlock();
     closing.clear();
@@ -102,7 +105,7 @@ void UnnamedFilesAhead::work() {
       making_ = false;
     } else {
       made_.push_back(std::move(file));
-      if (made_.size() >= most_) making_ = false;
+      if (made_.size() >= ahead()) making_ = false;
     }
   }
 }

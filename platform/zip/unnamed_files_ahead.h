@@ -30,8 +30,9 @@ class UnnamedFilesAhead {
  public:
   // Made ahead at most, and no more than a sixteenth of the descriptors the
   // process may have open (so that they are never why another file cannot be
-  // opened); the making starts again when a quarter of that is left, the
-  // thread woken once for every 24 taken.
+  // opened); fewer while few were taken, twice as many as were (a run of one
+  // archive makes two it does not use, not 32). The making starts again when
+  // a quarter of that is left, the thread woken once for every 24 taken.
   static constexpr size_t kMost = 32;
   static constexpr size_t kDescriptorShare = 16;
   // The mode they are made with, less the umask (the process's, which a run
@@ -52,7 +53,10 @@ class UnnamedFilesAhead {
   static void* run(void* self);
   void work();
 
+  size_t ahead() const;  // made ahead at most now, with the lock held
+
   const size_t most_;  // made ahead at most (kMost, or fewer where descriptors are few)
+  size_t taken_ = 0;   // taken so far
   std::mutex mutex_;
   std::condition_variable wanted_;  // for the thread
   SharedFd directory_;              // where the files are made

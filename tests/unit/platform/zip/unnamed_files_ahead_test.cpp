@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/zip/zip_update.h"
 #include "temp_dir.h"
@@ -107,6 +108,42 @@ TEST(UnnamedFilesAheadTest, FilesMadeAheadHoldFewOfTheDescriptors) {
     EXPECT_LE(held, 64 / UnnamedFilesAhead::kDescriptorShare);
   }
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+// A run that writes few archives has few files made that it never uses:
+// twice as many as it took at most, up to the most made ahead.
+TEST(UnnamedFilesAheadTest, FilesAreMadeAheadAsManyAsTheRunTakes) {
+  auto descriptorsOpen = [] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+  };
+  // What the thread holds once it has done making: the count of a while
+  // without change.
+  auto heldOnceSettled = [&](size_t before) {
+    size_t held = descriptorsOpen() - before;
+    for (int still = 0, wait = 0; still < 10 && wait < 300; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const size_t now = descriptorsOpen() - before;
+      still = now == held ? still + 1 : 0;
+      held = now;
+    }
+    return held;
+  };
+  TempDir dir;
+  SharedFd directory = openDirectory(dir.path());
+  const size_t before = descriptorsOpen();
+  UnnamedFilesAhead ahead;
+  std::vector<UniqueFd> taken;
+  taken.push_back(ahead.take(directory));
+  ASSERT_TRUE(taken.back());
+  const size_t afterOne = heldOnceSettled(before + taken.size());
+  EXPECT_GE(afterOne, 1u) << "some are made ahead";
+  EXPECT_LE(afterOne, 2u) << "one taken, two made ahead at most";
+  while (taken.size() < UnnamedFilesAhead::kMost / 2) taken.push_back(ahead.take(directory));
+  const size_t afterMany = heldOnceSettled(before + taken.size());
+  EXPECT_GT(afterMany, 2u) << "more made ahead as more are taken";
+  EXPECT_LE(afterMany, UnnamedFilesAhead::kMost);
 }
 
 // An archive written to a file made ahead (more open than its files allow,
