@@ -364,6 +364,35 @@ Outcome ArchiveUpdate::writeArchive(bool& nameTaken) {
   return committed;
 }
 
+bool ArchiveUpdate::matchArchiveMadeMeanwhile() {
+  State& s = *state_;
+  std::vector<bool> taken(s.records.entries.size(), false);
+  bool toWrite = false;
+  for (Added& added : s.added) {
+    if (!added.source || added.superseded) continue;
+    EntryReport& report = s.reports[added.report];
+    added.replaces.reset();
+    report.replaced = false;
+    for (size_t i = 0; i < s.records.entries.size(); ++i)
+      if (!taken[i] && s.records.entries[i].name == added.entry.name) {
+        added.replaces = i;
+        taken[i] = true;
+        report.replaced = true;
+      }
+    // Its entry was written whole in the attempt before, CRC and all.
+    const CentralRecord* held = added.replaces ? &s.records.entries[*added.replaces] : nullptr;
+    if (held && describesAsItIs(*held, added.entry) && held->crc == added.entry.crc) {
+      report.upToDate = true;
+      report.deflated = held->method == format::kMethodDeflated;
+      report.storedSize = held->compressedSize;
+      added.source.reset();
+      continue;
+    }
+    toWrite = true;
+  }
+  return toWrite;
+}
+
 Outcome ArchiveUpdate::commit() {
   State& s = *state_;
   if (!s.open) return Outcome::failure(Problem::WriteFailed, "the archive is not open");
@@ -375,19 +404,8 @@ Outcome ArchiveUpdate::commit() {
       // Another run made the archive meanwhile: this one waits for it and adds to it.
       if (nameTaken && attempt < 10) {
         if (Outcome opened = openExisting(s.onWait, s.keepWaiting, true); !opened.ok()) return opened;
-        std::vector<bool> taken(s.records.entries.size(), false);
-        for (Added& added : s.added) {
-          added.replaces.reset();
-          s.reports[added.report].replaced = false;
-          if (!added.source || added.superseded) continue;
-          for (size_t i = 0; i < s.records.entries.size(); ++i)
-            if (!taken[i] && s.records.entries[i].name == added.entry.name) {
-              added.replaces = i;
-              taken[i] = true;
-              s.reports[added.report].replaced = true;
-            }
-        }
-        continue;
+        if (matchArchiveMadeMeanwhile()) continue;
+        break;
       }
       if (!written.ok()) return written;
       break;

@@ -97,6 +97,10 @@ class ArchiveUpdate {
   // name absent (when another run has just taken that name).
   Outcome openExisting(const std::function<void()>& onWait, const std::function<bool()>& keepWaiting, bool lookAnyway);
   Outcome writeArchive(bool& nameTaken);
+  // After another run made the archive meanwhile: each file added replaces
+  // that archive's entry of its name, or is up to date where the entry
+  // holds it as it is. True while something is left to write.
+  bool matchArchiveMadeMeanwhile();
 
   struct State;
   std::unique_ptr<State> state_;

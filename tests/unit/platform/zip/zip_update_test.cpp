@@ -1072,6 +1072,57 @@ TEST_F(ZipUpdateTest, AFileSwappedInJustBeforeTheRenameIsNeverOverwritten) {
   EXPECT_EQ(entries[1].name + "=" + entries[1].content, "mine.txt=this run's file");
 }
 
+// Another run made the new archive meanwhile with the same file as it is:
+// that file is up to date in it, and the archive the other run made stays as
+// it made it; a file that differs from its entry there replaces it.
+TEST_F(ZipUpdateTest, AFileAnotherRunArchivedMeanwhileIsUpToDateInItsArchive) {
+  dir.write("same.txt", plainText(5000));
+  bool otherRan = false;
+  struct stat made {};
+  std::string madeBytes;
+  pc::zip::beforeArchiveTakesName = [&](int, const std::string&) {
+    if (otherRan) return;
+    otherRan = true;
+    ASSERT_TRUE(update("x.zip", {"same.txt"}).committed.ok());
+    ASSERT_EQ(::stat((dir / "x.zip").c_str(), &made), 0);
+    madeBytes = TempDir::read(dir / "x.zip");
+  };
+  Run run = update("x.zip", {"same.txt"});
+  pc::zip::beforeArchiveTakesName = nullptr;
+  ASSERT_TRUE(otherRan);
+  ASSERT_TRUE(run.committed.ok()) << run.committed.detail;
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_TRUE(run.reports[0].upToDate);
+  EXPECT_TRUE(run.reports[0].replaced);
+  EXPECT_TRUE(run.reports[0].deflated);
+  struct stat after {};
+  ASSERT_EQ(::stat((dir / "x.zip").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, made.st_ino) << "the other run's archive, never written again";
+  EXPECT_EQ(TempDir::read(dir / "x.zip"), madeBytes);
+  EXPECT_EQ(directoryNames(), (std::set<std::string>{"same.txt", "x.zip"}));
+
+  // The other run archived the file as it was before this run's turn.
+  std::filesystem::remove(dir / "x.zip");
+  otherRan = false;
+  pc::zip::beforeArchiveTakesName = [&](int, const std::string&) {
+    if (otherRan) return;
+    otherRan = true;
+    const std::string mine = TempDir::read(dir / "same.txt");
+    dir.write("same.txt", "what the other run saw");
+    ASSERT_TRUE(update("x.zip", {"same.txt"}).committed.ok());
+    dir.write("same.txt", mine);
+  };
+  Run changed = update("x.zip", {"same.txt"});
+  pc::zip::beforeArchiveTakesName = nullptr;
+  ASSERT_TRUE(changed.committed.ok()) << changed.committed.detail;
+  ASSERT_EQ(changed.reports.size(), 1u);
+  EXPECT_FALSE(changed.reports[0].upToDate);
+  EXPECT_TRUE(changed.reports[0].replaced);
+  std::vector<testing_support::ZipEntry> entries = readWithPython(dir / "x.zip");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].content, plainText(5000));
+}
+
 // Two runs that make one new archive at the same moment: both files end up in it.
 TEST_F(ZipUpdateTest, TwoRunsMakingOneNewArchiveBothGetTheirFileIn) {
   dir.write("a.txt", plainText(20000));
